@@ -1,0 +1,87 @@
+// The key reader: every wait for the user goes through ReadKey, which turns the console's key
+// records into one integer KeyCode and reports Ctrl or Alt held alone as a pseudo key.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/console.hpp"
+
+namespace input {
+
+// Named keys.
+inline constexpr int BS = 0x08;
+inline constexpr int TAB = 0x09;
+inline constexpr int RETURN = 0x0D;
+inline constexpr int ESC = 0x1B;
+inline constexpr int SPACE = 0x20;
+inline constexpr int SH_TAB = 0x10F;
+inline constexpr int ALT_Q = 0x110;
+inline constexpr int ALT_P = 0x119;
+inline constexpr int ALT_A = 0x11E;
+inline constexpr int ALT_L = 0x126;
+inline constexpr int ALT_Z = 0x12C;
+inline constexpr int ALT_M = 0x132;
+inline constexpr int F1 = 0x13B;
+inline constexpr int F2 = 0x13C;
+inline constexpr int F3 = 0x13D;
+inline constexpr int F4 = 0x13E;
+inline constexpr int F5 = 0x13F;
+inline constexpr int F6 = 0x140;
+inline constexpr int F7 = 0x141;
+inline constexpr int F8 = 0x142;
+inline constexpr int F9 = 0x143;
+inline constexpr int F10 = 0x144;
+inline constexpr int HOME = 0x147;
+inline constexpr int UP = 0x148;
+inline constexpr int PGUP = 0x149;
+inline constexpr int LEFT = 0x14B;
+inline constexpr int RIGHT = 0x14D;
+inline constexpr int END = 0x14F;
+inline constexpr int DOWN = 0x150;
+inline constexpr int PGDN = 0x151;
+inline constexpr int INS = 0x152;
+inline constexpr int DEL = 0x153;
+inline constexpr int SH_F1 = 0x154;
+inline constexpr int SH_F10 = 0x15D;
+inline constexpr int CTRL_F1 = 0x15E;
+inline constexpr int CTRL_F10 = 0x167;
+inline constexpr int ALT_F1 = 0x168;
+inline constexpr int ALT_F10 = 0x171;
+inline constexpr int CTRL_LEFT = 0x173;
+inline constexpr int CTRL_RIGHT = 0x174;
+inline constexpr int CTRL_END = 0x175;
+inline constexpr int CTRL_PGDN = 0x176;
+inline constexpr int CTRL_HOME = 0x177;
+inline constexpr int ALT_1 = 0x178;
+inline constexpr int ALT_2 = 0x179;
+inline constexpr int ALT_3 = 0x17A;
+inline constexpr int ALT_0 = 0x181;
+inline constexpr int CTRL_PGUP = 0x184;
+inline constexpr int F11 = 0x185;
+inline constexpr int F12 = 0x186;
+inline constexpr int CTRL_UP = 0x18D;
+inline constexpr int CTRL_DOWN = 0x191;
+inline constexpr int CTRL_A = 0x401;
+inline constexpr int CTRL_Z = 0x41A;
+inline constexpr int KEY_SHIFT_CHANGE = 0x100;
+inline constexpr int KEY_IDLE = 0x777;
+inline constexpr int KEY_CLOSE_MENUS = 12345;
+// Characters above U+00FF arrive as this base plus the code point.
+inline constexpr int KEY_UNICODE_BASE = 0x01000000;
+
+// The KeyCode of a key record.
+int KeyCodeOf(const platform::KeyEvent& key);
+
+// Waits for the next key.
+int ReadKey();
+// The next key if one is waiting, else 0.
+int PollKey();
+// Throws away every waiting key.
+void FlushKeys();
+// Waits up to timeoutMs for input to arrive without taking it.
+void WaitForInput(int timeoutMs);
+
+bool CtrlHeld();
+bool AltHeld();
+
+}  // namespace input

@@ -1,0 +1,37 @@
+// The standard boxes: message box, key prompt, information box, yes/no box, button box and the
+// prepared error window.
+#pragma once
+
+#include <cstdarg>
+#include <string_view>
+
+#include "screen/window.hpp"
+
+namespace screen {
+
+int MessageBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int KeyPrompt(int placement, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void InfoBox(TextWindow*& handle, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void CloseInfoBox(TextWindow*& handle);
+void FlashInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Returns 'Y', 'N' or 0 (ESC).
+int YesNoBox(int defaultYes, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Returns the letter of the chosen button or 0 (ESC).
+int ChoiceBox(std::string_view buttons, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The error window, prepared once at start-up and only reopened afterwards.
+void PrepareErrorWindow();
+void OpenErrorWindow();
+void CloseErrorWindow();
+TextWindow* ErrorWindow();
+
+// Where a centred box of this text goes and how large it is (1-based column and row).
+struct BoxPlace {
+    int col;
+    int row;
+    int width;
+    int height;
+};
+BoxPlace PlaceBox(std::string_view text, int extraRows);
+
+}  // namespace screen
