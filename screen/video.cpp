@@ -144,9 +144,10 @@ void SetVideoMode() {
         return;
     }
     const int mode = s.videoMode;
-    if (mode >= 0 && mode <= 6 && s.adapterClass >= kVideoModes[mode].neededClass) {
+    if (s.modeChosen && mode >= 0 && mode <= 6 && s.adapterClass >= kVideoModes[mode].neededClass) {
         Con().RequestSize(kVideoModes[mode].cols, kVideoModes[mode].rows);
     }
+    s.modeChosen = false;
     QueryScreenSize(s.screenCols, s.screenRows);
     FitLvb();
 }

@@ -76,6 +76,9 @@ struct ScreenState {
     bool offscreen = false;
     int refreshDeferral = 0;
     int videoMode = 0;          // the mode asked for by the settings
+    // A terminal window keeps the size its user gave it: only a mode chosen in this run (the
+    // Setup dialog) makes the next SetVideoMode ask the console for the mode's size.
+    bool modeChosen = false;
     std::array<std::uint8_t, kColourSlots> colours{};
     std::vector<Cell> realBuffer;       // storage of the real LVB
     std::vector<Cell> offscreenBuffer;  // storage of the private buffer

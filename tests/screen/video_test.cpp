@@ -29,6 +29,7 @@ TEST_F(VideoTest, VideoModeFollowsTableAndReadsSizeBack) {
         Console().AllowModeChange(true);
         Screen().adapterClass = c.adapterClass;
         Screen().videoMode = c.videoMode;
+        Screen().modeChosen = true;
         screen::SetVideoMode();
         EXPECT_EQ(Console().RequestedCols() != 0, c.asks) << "mode " << c.videoMode << " class " << c.adapterClass;
         EXPECT_EQ(Screen().screenCols, c.cols) << "mode " << c.videoMode;
@@ -37,10 +38,16 @@ TEST_F(VideoTest, VideoModeFollowsTableAndReadsSizeBack) {
     }
 }
 
-TEST_F(VideoTest, RefusedModeChangeKeepsTheRealSize) {
+TEST_F(VideoTest, TerminalSizeWinsOverTheStoredMode) {
     StartScreen(120, 33);
+    Console().AllowModeChange(true);
     Screen().videoMode = 0;
-    screen::SetVideoMode();
+    screen::SetVideoMode();  // a stored mode does not resize the user's terminal
+    EXPECT_EQ(Console().RequestedCols(), 0);
+    EXPECT_EQ(Screen().screenCols, 120);
+    Console().AllowModeChange(false);
+    Screen().modeChosen = true;
+    screen::SetVideoMode();  // a chosen mode asks; a terminal that refuses keeps its size
     EXPECT_EQ(Console().RequestedCols(), 80);
     EXPECT_EQ(Screen().screenCols, 120);
     EXPECT_EQ(Screen().screenRows, 33);

@@ -1,0 +1,44 @@
+# Helpers for tests that drive a build product inside a private tmux server.
+# Usage: source it, then tmux_start COLS ROWS; tmux_type ...; wait_for TEXT; ...; tmux_stop.
+
+TMUX_SOCKET="qd-test-$$-${RANDOM}"
+failures=0
+
+tmux_start() {
+  tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -s t -x "$1" -y "$2" "env PS1='qd$ ' bash --norc --noprofile"
+  tmux -L "$TMUX_SOCKET" set -g status off
+  trap tmux_stop EXIT
+  wait_for 'qd\$'
+}
+
+tmux_stop() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true; }
+
+# Keys as tmux names them (Enter, F5, C-a, M-x ...).
+tmux_keys() { tmux -L "$TMUX_SOCKET" send-keys -t t "$@"; }
+# Literal text.
+tmux_type() { tmux -L "$TMUX_SOCKET" send-keys -t t -l "$1"; }
+screen_text() { tmux -L "$TMUX_SOCKET" capture-pane -t t -p; }
+screen_sgr() { tmux -L "$TMUX_SOCKET" capture-pane -t t -p -e; }
+pane_flag() { tmux -L "$TMUX_SOCKET" display -p -t t "#{$1}"; }
+# Row N (0-based) of the screen.
+screen_row() { screen_text | sed -n "$(($1 + 1))p"; }
+
+# Polls the screen until the extended regular expression matches, up to 10 seconds.
+wait_for() {
+  local i
+  for i in $(seq 1 100); do
+    if screen_text | grep -qE -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for /$1/"
+  screen_text >&2
+  return 1
+}
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+expect_eq() { [ "$1" = "$2" ] || fail "$3: expected [$2], got [$1]"; }
+expect_match() { printf '%s' "$1" | grep -qE -- "$2" || fail "$3: [$1] does not match /$2/"; }
+finish() {
+  if [ "$failures" -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+  echo "0 passed, 1 failed"; exit 1
+}
