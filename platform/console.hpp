@@ -99,6 +99,9 @@ public:
     // After Resume the screen content is unknown, so the next push sends every cell.
     virtual void Suspend() = 0;
     virtual void Resume() = 0;
+    // Raw keyboard (every key arrives, Ctrl-C and Ctrl-S too) or the terminal's cooked modes for a
+    // child program that writes into the program's own screen.
+    virtual void SetKeyboardRaw(bool raw) = 0;
 };
 
 // The console in use. Until one is installed, a headless console of 80 x 25 stands in.

@@ -63,6 +63,8 @@ public:
     void Beep(int hz, int ms) override;
     void Suspend() override { suspended_ = true; }
     void Resume() override { suspended_ = false; }
+    void SetKeyboardRaw(bool raw) override { keyboardRaw_ = raw; }
+    bool KeyboardRaw() const { return keyboardRaw_; }
 
 private:
     struct Item {
@@ -93,6 +95,7 @@ private:
     int requestedRows_ = 0;
     bool allowModeChange_ = false;
     bool suspended_ = false;
+    bool keyboardRaw_ = true;
     std::function<void()> starved_;
     KeyDecoder decoder_;
 };
