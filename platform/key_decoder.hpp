@@ -24,7 +24,8 @@ struct TerminalReplies {
 
 class KeyDecoder {
 public:
-    // A lone ESC (or an unfinished sequence) is taken as typed keys after this many milliseconds.
+    // A lone ESC is taken as the Esc key after this many milliseconds without a following byte;
+    // an unfinished sequence is dropped then (bracketed paste never times out).
     explicit KeyDecoder(int escTimeoutMs = 40);
 
     // Feeds bytes that arrived at nowMs; complete events are queued.
@@ -40,6 +41,7 @@ public:
 
     // kShiftCtrl / kShiftAlt while the modifier keys themselves are reported held (kitty).
     std::uint16_t ShiftState() const { return held_; }
+    // Takes the held modifiers as released (no event is queued).
     void ForgetModifiers();
 
     const TerminalReplies& Replies() const { return replies_; }

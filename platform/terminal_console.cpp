@@ -2,6 +2,8 @@
 // that watches the terminal, the self-pipe of the signal handlers and the decoder's ESC timeout.
 #include "platform/terminal_console.hpp"
 
+#include "platform/key_tables.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -91,6 +93,7 @@ bool TerminalConsole::Start() {
     suspended_ = false;
     inputClosed_ = false;
     decoder_ = KeyDecoder();  // the replies of this start-up, not of an earlier one
+    decoder_.SetLinuxConsole(linuxConsole_);
     EnterFullScreen(true);
     SetTerminalRestore(outFd_, saved_, ExitSequences());
     InstallSignalHandlers();
@@ -313,8 +316,14 @@ bool TerminalConsole::WaitInput(InputEvent& event, int timeoutMs) {
             if (shiftIoctl_ && event.kind == InputKind::Key) {
                 const std::uint16_t sample = SampleLinuxShift();
                 if (sample != 0xFFFF) {
-                    event.key.shift |= sample & (kShiftCtrl | kShiftAlt);
-                    if (!(event.key.shift & (kShiftLeft | kShiftRight))) event.key.shift |= sample & (kShiftLeft | kShiftRight);
+                    // The console sends no modifiers with the keys: give the key its Ctrl, Alt or
+                    // Shift form from the kernel's shift state.
+                    if (event.key.shift == 0) {
+                        const unsigned mods = ((sample & kShiftCtrl) ? kModCtrl : 0) |
+                                              ((sample & kShiftAlt) ? kModAlt : 0) |
+                                              ((sample & (kShiftLeft | kShiftRight)) ? kModShift : 0);
+                        event.key = WithModifiers(event.key, mods);
+                    }
                     linuxShift_ = sample & (kShiftCtrl | kShiftAlt);
                 }
             }
