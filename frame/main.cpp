@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     platform::InstallConsole(std::move(terminal));
     screen::InitFrameSets(ascii);
     screen::InitScreen(true);
+    screen::InstallOutOfMemoryReport();
     screen::SetCursorShape(screen::CursorKind::Hidden);
 
     using screen::ColourSlot;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "input/keys.hpp"
@@ -298,5 +300,26 @@ void CloseErrorWindow() {
 }
 
 TextWindow* ErrorWindow() { return gErrorWindow; }
+
+namespace {
+
+// Nothing here may allocate: the error window was prepared at start-up and is only reopened.
+void OutOfMemory() {
+    static constexpr char kMessage[] = "\nMemory allocation error !, Program abort";
+    if (gErrorWindow) {
+        OpenErrorWindow();
+        WriteText(1, 1, kMessage, gErrorWindow->width - 3, 0);
+        ShowAll();
+        platform::ActiveConsole().SleepMs(1500);
+    }
+    platform::ActiveConsole().Suspend();
+    std::fputs(kMessage + 1, stderr);
+    std::fputs("\n", stderr);
+    std::_Exit(-1);
+}
+
+}  // namespace
+
+void InstallOutOfMemoryReport() { std::set_new_handler(OutOfMemory); }
 
 }  // namespace screen

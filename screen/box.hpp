@@ -25,6 +25,10 @@ void OpenErrorWindow();
 void CloseErrorWindow();
 TextWindow* ErrorWindow();
 
+// Makes running out of memory fatal: the error window shows "Memory allocation error !, Program
+// abort", the terminal is given back and the program ends with exit code -1.
+void InstallOutOfMemoryReport();
+
 // Where a centred box of this text goes and how large it is (1-based column and row).
 struct BoxPlace {
     int col;

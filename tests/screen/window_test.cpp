@@ -156,6 +156,17 @@ TEST_F(WindowTest, AbsoluteAndFramelessPositions) {
     EXPECT_TRUE(Shows(0, 0, {"at"}));
 }
 
+TEST_F(WindowTest, RawCellsKeepEveryByte) {
+    Open(11, 6, 20, 3, kStyleClear);  // frameless
+    const std::string bytes("a\0b\xff\x1b\xc3\xa4z", 8);
+    WriteCells(bytes, 1, 1, 9, kFieldPad, 7);  // the last byte is past the count
+    EXPECT_TRUE(Shows(10, 5, {"a b\u00a0←ä   "}));
+    SetRawWriteMode(true);
+    WriteField(std::string("x\0y", 3), 1, 2, 2, 0);
+    SetRawWriteMode(false);
+    EXPECT_TRUE(Shows(10, 6, {"x y"}));
+}
+
 TEST_F(WindowTest, NoWindowNoWriting) {
     WriteField("nothing", 1, 1, 10, kFieldAbsolute);
     EXPECT_TRUE(Shows(0, 1, {"       "}));
