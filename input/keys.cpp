@@ -1,7 +1,16 @@
-// The key reader: KeyCodes from key records, and the Ctrl/Alt-alone pseudo key.
+// The key reader: KeyCodes from key records, the Ctrl/Alt-alone pseudo key, mouse keys, F1 help
+// and key macros.
 #include "input/keys.hpp"
 
+#include <array>
 #include <optional>
+#include <string>
+
+#include "input/input_box.hpp"
+#include "input/line_editor.hpp"
+#include "screen/box.hpp"
+#include "screen/mouse.hpp"
+#include "screen/window.hpp"
 
 namespace input {
 
@@ -10,13 +19,33 @@ namespace {
 struct KeyboardState {
     bool ctrlHeld = false;
     bool altHeld = false;
-    std::optional<platform::InputEvent> lookahead;  // taken by WaitForInput, not yet read
+    bool inHelp = false;
+    bool showKeyCodes = false;
+    bool resized = false;
+    bool suspendReplay = false;
+    std::optional<platform::InputEvent> lookahead;  // taken from the console, not yet handled
+};
+
+struct MacroState {
+    std::array<std::uint32_t, kMacroSlots> macroKeys{};
+    int macroLength = 0;
+    int macroPos = 0;
+    bool recording = false;
+    bool replaying = false;
+    int replayCount = 0;
 };
 
 KeyboardState& Keyboard() {
     static KeyboardState state;
     return state;
 }
+
+MacroState& Macro() {
+    static MacroState state;
+    return state;
+}
+
+HelpHandler gHelpHandler = nullptr;
 
 platform::Console& Con() { return platform::ActiveConsole(); }
 
@@ -30,18 +59,166 @@ bool TakeEvent(platform::InputEvent& event, int timeoutMs) {
     return Con().WaitInput(event, timeoutMs);
 }
 
-// Follows the console's shift state; true when Ctrl-alone or Alt-alone changed.
-bool FollowShiftState() {
-    KeyboardState& k = Keyboard();
+// Ctrl alone and Alt alone as the console's shift state has them now.
+void HeldFromShiftState(bool& ctrlAlone, bool& altAlone) {
     const std::uint16_t shift = Con().ShiftState();
     const bool ctrl = (shift & platform::kShiftCtrl) != 0;
     const bool alt = (shift & platform::kShiftAlt) != 0;
-    const bool newCtrl = ctrl && !alt;
-    const bool newAlt = alt && !ctrl;
-    const bool changed = newCtrl != k.ctrlHeld || newAlt != k.altHeld;
-    k.ctrlHeld = newCtrl;
-    k.altHeld = newAlt;
+    ctrlAlone = ctrl && !alt;
+    altAlone = alt && !ctrl;
+}
+
+bool ShiftWouldChange() {
+    bool ctrl = false;
+    bool alt = false;
+    HeldFromShiftState(ctrl, alt);
+    return ctrl != Keyboard().ctrlHeld || alt != Keyboard().altHeld;
+}
+
+// Follows the console's shift state; true when Ctrl-alone or Alt-alone changed.
+bool FollowShiftState() {
+    const bool changed = ShiftWouldChange();
+    HeldFromShiftState(Keyboard().ctrlHeld, Keyboard().altHeld);
     return changed;
+}
+
+// A click on a key-bar label with Ctrl or Alt held gives the Ctrl or Alt form of its key.
+int WithHeldModifier(int key, std::uint16_t clickShift) {
+    const KeyboardState& k = Keyboard();
+    const bool ctrl = k.ctrlHeld || ((clickShift & platform::kShiftCtrl) && !(clickShift & platform::kShiftAlt));
+    const bool alt = k.altHeld || ((clickShift & platform::kShiftAlt) && !(clickShift & platform::kShiftCtrl));
+    if (ctrl && !alt) return key + 35;
+    if (alt && !ctrl) return key + 45;
+    return key;
+}
+
+// Waits until a key, a mouse key or a Ctrl/Alt change arrives.
+int WaitForKey() {
+    KeyboardState& k = Keyboard();
+    for (;;) {
+        if (int mouseKey = screen::TakePendingMouseKey()) return WithHeldModifier(mouseKey, 0);
+        platform::InputEvent event;
+        const int repeat = screen::MouseRepeatDelay(Con().NowMs());
+        if (!TakeEvent(event, repeat)) {
+            screen::MouseRepeatTick(Con().NowMs());
+            continue;
+        }
+        switch (event.kind) {
+            case platform::InputKind::Key:
+                if (FollowShiftState()) {
+                    k.lookahead = event;  // the bars follow first, then the key itself
+                    return KEY_SHIFT_CHANGE;
+                }
+                return KeyCodeOf(event.key);
+            case platform::InputKind::Mouse: {
+                if (event.mouse.wheel != 0) return event.mouse.wheel == 1 ? UP : DOWN;
+                screen::HandleMouseEvent(event.mouse);
+                if (int mouseKey = screen::TakePendingMouseKey()) {
+                    return WithHeldModifier(mouseKey, event.mouse.shift);
+                }
+                break;
+            }
+            case platform::InputKind::ShiftChange:
+            case platform::InputKind::FocusLost:
+                if (FollowShiftState()) return KEY_SHIFT_CHANGE;
+                break;
+            case platform::InputKind::Resize:
+                if (screen::FollowConsoleSize()) k.resized = true;
+                screen::ShowAll();
+                break;
+            case platform::InputKind::None:
+                break;
+        }
+    }
+}
+
+void ShowKeyCode(const char* text) {
+    screen::TextWindow* previous = screen::CurrentWindow();
+    if (!previous) return;
+    screen::WriteField(text, 2, 22, 70, screen::kFieldAbsolute | screen::kFieldPad);
+}
+
+void StartRecordingOrStop() {
+    MacroState& m = Macro();
+    if (!m.recording) {
+        m.macroKeys.fill(0);
+        screen::FlashInfo("Macro starts");
+        m.recording = true;
+    } else {
+        screen::FlashInfo("Macro ends");
+        m.recording = false;
+        m.macroLength = m.macroPos;
+    }
+    m.macroPos = 0;
+}
+
+void StartReplay(bool askCount) {
+    MacroState& m = Macro();
+    if (m.replaying || m.recording || m.macroLength < 1) {
+        screen::MessageBox("Macro not defined");
+        return;
+    }
+    std::string count = "1";
+    int ending = RETURN;
+    if (askCount) {
+        const screen::TextWindow* w = screen::CurrentWindow();
+        const int left = w ? w->left : 0;
+        const int top = w ? w->top : 0;
+        const bool insert = InsertModeOn();
+        Edit().historyEnabled = false;
+        SetDigitRange();
+        ending = InputBox(count, "Replay: ", left + 10, top + 10, 20, 15);
+        Edit().historyEnabled = true;
+        SetAnyRange();
+        if (insert) InsertOn();
+    }
+    const int repetitions = std::atoi(count.c_str());
+    if (ending == RETURN && repetitions > 0) {
+        m.replaying = true;
+        m.replayCount = repetitions;
+        m.macroPos = 0;
+    }
+}
+
+// Handles F1 and the macro keys; true when the key was one of them.
+bool HandledHere(int key) {
+    KeyboardState& k = Keyboard();
+    switch (key) {
+        case F1:
+            if (k.inHelp) {
+                Con().Beep(3000, 1);
+            } else if (gHelpHandler) {
+                k.inHelp = true;
+                const screen::TextWindow* w = screen::CurrentWindow();
+                gHelpHandler(w ? w->helpContext : 0);
+                k.inHelp = false;
+            }
+            return true;
+        case ALT_1:
+            StartRecordingOrStop();
+            return true;
+        case ALT_2:
+        case ALT_3:
+            StartReplay(key == ALT_2);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void Record(int key) {
+    MacroState& m = Macro();
+    if (!m.recording) return;
+    if (m.macroPos >= kMacroSlots) {
+        m.recording = false;
+        m.macroLength = kMacroSlots;
+        screen::TextWindow* info = nullptr;
+        screen::InfoBox(info, " Macro too long, stopped ");
+        Con().SleepMs(40 * 32);
+        screen::CloseInfoBox(info);
+        return;
+    }
+    m.macroKeys[m.macroPos++] = static_cast<std::uint32_t>(key);
 }
 
 }  // namespace
@@ -60,48 +237,64 @@ int KeyCodeOf(const platform::KeyEvent& key) {
 }
 
 int ReadKey() {
+    KeyboardState& k = Keyboard();
+    MacroState& m = Macro();
     for (;;) {
-        platform::InputEvent event;
-        if (!TakeEvent(event, -1)) continue;
-        switch (event.kind) {
-            case platform::InputKind::Key:
-                FollowShiftState();
-                return KeyCodeOf(event.key);
-            case platform::InputKind::ShiftChange:
-            case platform::InputKind::FocusLost:
-                if (FollowShiftState()) return KEY_SHIFT_CHANGE;
-                break;
-            default:
-                break;
+        int key = 0;
+        if (m.replaying && !k.suspendReplay) {
+            if (PollKey() == ESC) {
+                m.replaying = false;
+                return 0;
+            }
+            key = static_cast<int>(m.macroKeys[m.macroPos++]);
+            if (m.macroPos >= m.macroLength) {
+                m.macroPos = 0;
+                if (--m.replayCount < 1) m.replaying = false;
+            }
+        } else {
+            key = WaitForKey();
         }
+        if (k.showKeyCodes) ShowKeyCode(screen::FormatText(" Gesamt %x #", key).c_str());
+        if (HandledHere(key)) continue;
+        Record(key);
+        return key;
     }
 }
 
 int PollKey() {
     KeyboardState& k = Keyboard();
-    while (k.lookahead || Con().InputPending()) {
-        if (!k.lookahead) {
+    for (;;) {
+        if (!k.lookahead && screen::Mouse().pendingKey.load() == 0) {
+            if (!Con().InputPending()) return 0;
             platform::InputEvent event;
             if (!Con().WaitInput(event, 0)) return 0;
-            k.lookahead = event;
-        }
-        const platform::InputKind kind = k.lookahead->kind;
-        if (kind == platform::InputKind::Key || kind == platform::InputKind::ShiftChange ||
-            kind == platform::InputKind::FocusLost) {
-            if (kind != platform::InputKind::Key) {
-                k.lookahead.reset();
-                if (FollowShiftState()) return KEY_SHIFT_CHANGE;
+            // Reports that produce no key (a mouse move, an unchanged shift state) are nothing waiting.
+            if (event.kind == platform::InputKind::Mouse && event.mouse.wheel == 0) {
+                screen::HandleMouseEvent(event.mouse);
+                if (screen::Mouse().pendingKey.load() == 0) continue;
+            } else if ((event.kind == platform::InputKind::ShiftChange ||
+                        event.kind == platform::InputKind::FocusLost) &&
+                       !ShiftWouldChange()) {
                 continue;
+            } else if (event.kind == platform::InputKind::Resize) {
+                if (screen::FollowConsoleSize()) k.resized = true;
+                screen::ShowAll();
+                continue;
+            } else {
+                k.lookahead = event;
             }
-            return ReadKey();
         }
-        k.lookahead.reset();
+        const bool saved = k.suspendReplay;
+        k.suspendReplay = true;
+        const int key = ReadKey();
+        k.suspendReplay = saved;
+        return key;
     }
-    return 0;
 }
 
 void FlushKeys() {
     while (PollKey() != 0) {
+        if (Keyboard().showKeyCodes) ShowKeyCode("Flushkey");
     }
 }
 
@@ -112,7 +305,45 @@ void WaitForInput(int timeoutMs) {
     if (Con().WaitInput(event, timeoutMs)) k.lookahead = event;
 }
 
+int AltLetter(int code, bool keep) {
+    // The Alt letters follow the rows of the keyboard, each row a run of scan codes.
+    struct Row {
+        int first;
+        const char* letters;
+    };
+    static constexpr Row kRows[] = {{ALT_Q, "QWERTYUIOP"}, {ALT_A, "ASDFGHJKL"}, {ALT_Z, "ZXCVBNM"}};
+    for (const Row& row : kRows) {
+        const int index = code - row.first;
+        if (index >= 0 && index < static_cast<int>(std::char_traits<char>::length(row.letters))) {
+            return row.letters[index];
+        }
+    }
+    return keep ? code : 0;
+}
+
 bool CtrlHeld() { return Keyboard().ctrlHeld; }
 bool AltHeld() { return Keyboard().altHeld; }
+
+void SetHelpHandler(HelpHandler handler) { gHelpHandler = handler; }
+bool InHelp() { return Keyboard().inHelp; }
+
+void SetShowKeyCodes(bool on) { Keyboard().showKeyCodes = on; }
+bool TakeResize() {
+    const bool resized = Keyboard().resized;
+    Keyboard().resized = false;
+    return resized;
+}
+
+void ResetKeyboardState() {
+    Keyboard() = KeyboardState{};
+    Macro() = MacroState{};
+}
+
+bool Recording() { return Macro().recording; }
+bool Replaying() { return Macro().replaying; }
+int MacroLength() { return Macro().macroLength; }
+
+void SetBinaryKeyboard() { Con().SetKeyboardRaw(true); }
+void SetAsciiKeyboard() { Con().SetKeyboardRaw(false); }
 
 }  // namespace input

@@ -18,8 +18,11 @@ inline constexpr int SH_TAB = 0x10F;
 inline constexpr int ALT_Q = 0x110;
 inline constexpr int ALT_P = 0x119;
 inline constexpr int ALT_A = 0x11E;
+inline constexpr int ALT_D = 0x120;
+inline constexpr int ALT_J = 0x124;
 inline constexpr int ALT_L = 0x126;
 inline constexpr int ALT_Z = 0x12C;
+inline constexpr int ALT_V = 0x12F;
 inline constexpr int ALT_M = 0x132;
 inline constexpr int F1 = 0x13B;
 inline constexpr int F2 = 0x13C;
@@ -42,8 +45,10 @@ inline constexpr int PGDN = 0x151;
 inline constexpr int INS = 0x152;
 inline constexpr int DEL = 0x153;
 inline constexpr int SH_F1 = 0x154;
+inline constexpr int SH_F2 = 0x155;
 inline constexpr int SH_F10 = 0x15D;
 inline constexpr int CTRL_F1 = 0x15E;
+inline constexpr int CTRL_F9 = 0x166;
 inline constexpr int CTRL_F10 = 0x167;
 inline constexpr int ALT_F1 = 0x168;
 inline constexpr int ALT_F10 = 0x171;
@@ -62,12 +67,18 @@ inline constexpr int F12 = 0x186;
 inline constexpr int CTRL_UP = 0x18D;
 inline constexpr int CTRL_DOWN = 0x191;
 inline constexpr int CTRL_A = 0x401;
+inline constexpr int CTRL_D = 0x404;
+inline constexpr int CTRL_E = 0x405;
+inline constexpr int CTRL_S = 0x413;
 inline constexpr int CTRL_Z = 0x41A;
 inline constexpr int KEY_SHIFT_CHANGE = 0x100;
 inline constexpr int KEY_IDLE = 0x777;
 inline constexpr int KEY_CLOSE_MENUS = 12345;
 // Characters above U+00FF arrive as this base plus the code point.
 inline constexpr int KEY_UNICODE_BASE = 0x01000000;
+
+// Slots of the key macro.
+inline constexpr int kMacroSlots = 512;
 
 // The KeyCode of a key record.
 int KeyCodeOf(const platform::KeyEvent& key);
@@ -83,5 +94,32 @@ void WaitForInput(int timeoutMs);
 
 bool CtrlHeld();
 bool AltHeld();
+
+// F1 calls the help handler with the current window's help topic, unless help is showing already.
+using HelpHandler = void (*)(int topic);
+void SetHelpHandler(HelpHandler handler);
+bool InHelp();
+
+// The keyboard test mode of the /TST switch: every key read is shown with its code.
+void SetShowKeyCodes(bool on);
+// True once after the console's size changed while keys were read (the screen must be rebuilt).
+bool TakeResize();
+
+// Forgets macros, held modifiers and keys taken but not yet read, as at start-up.
+void ResetKeyboardState();
+
+// The key macro's state.
+bool Recording();
+bool Replaying();
+int MacroLength();
+
+// Raw keyboard while the program owns the terminal, the cooked modes while a child program writes
+// into its screen.
+void SetBinaryKeyboard();
+void SetAsciiKeyboard();
+
+// The upper-case letter of an Alt+letter key; any other code comes back unchanged when keep is
+// set, else 0. Menus open by Alt plus their hotkey this way.
+int AltLetter(int code, bool keep);
 
 }  // namespace input

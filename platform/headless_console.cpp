@@ -55,17 +55,24 @@ void HeadlessConsole::PushResize(int cols, int rows, std::uint32_t afterMs) {
 
 void HeadlessConsole::PushBytes(const std::string& bytes, std::uint32_t afterMs) {
     const std::uint32_t at = (script_.empty() ? std::max(lastScheduled_, now_) : script_.back().atMs) + afterMs;
-    decoder_.Feed(bytes.data(), bytes.size(), at);
-    decoder_.Expire(at + 1000);
     bool first = true;
-    InputEvent event;
-    while (decoder_.Next(event)) {
-        Item item;
-        item.event = event;
-        if (event.kind == InputKind::ShiftChange) item.shift = decoder_.ShiftState();
-        Schedule(item, first ? afterMs : 0);
-        first = false;
+    // One byte at a time, so that each modifier change carries the shift state of its moment.
+    auto drain = [&] {
+        InputEvent event;
+        while (decoder_.Next(event)) {
+            Item item;
+            item.event = event;
+            if (event.kind == InputKind::ShiftChange) item.shift = decoder_.ShiftState();
+            Schedule(item, first ? afterMs : 0);
+            first = false;
+        }
+    };
+    for (char byte : bytes) {
+        decoder_.Feed(&byte, 1, at);
+        drain();
     }
+    decoder_.Expire(at + 1000);
+    drain();
 }
 
 std::string HeadlessConsole::Text(int col, int row, int width) const {

@@ -15,6 +15,9 @@ constexpr int kMaxScan = 500;
 constexpr std::uint32_t kRepeatFirstMs = 200;  // a held button repeats about every 200 ms
 constexpr std::uint32_t kRepeatEveryMs = 200;
 
+// A table ends at its terminator or at a catch-all entry.
+bool EndsTable(const MouseArea& area) { return area.left == 255 || area.top == 255; }
+
 std::uint8_t FromBottom(std::uint8_t value) {
     if (value < 101 || value > 254) return value;
     const int row = Screen().screenRows - value + 100;
@@ -90,16 +93,16 @@ MouseState& Mouse() {
 int InstallMouseAreas(MouseArea* table) {
     Mouse().areas = table;
     if (!table) return 0;
-    for (MouseArea* area = table; area->left != 255; ++area) {
-        area->top = FromBottom(area->top);
-        area->bottom = FromBottom(area->bottom);
+    for (int i = 0; i < kMaxScan && !EndsTable(table[i]); ++i) {
+        table[i].top = FromBottom(table[i].top);
+        table[i].bottom = FromBottom(table[i].bottom);
     }
     return 0;
 }
 
 int ClearMouseAreas(MouseArea* table) {
     if (!table) return 0;
-    for (MouseArea* area = table; area->left != 255; ++area) *area = MouseArea{0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < kMaxScan && !EndsTable(table[i]); ++i) table[i] = MouseArea{0, 0, 0, 0, 0, 0, 0};
     return 0;
 }
 

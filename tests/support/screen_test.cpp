@@ -5,6 +5,7 @@
 #include "input/keys.hpp"
 #include "platform/text.hpp"
 #include "screen/box.hpp"
+#include "screen/mouse.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
 
@@ -36,6 +37,8 @@ void ScreenTest::StartScreen(int cols, int rows) {
     s.refreshDeferral = 0;
     s.videoMode = -1;
     screen::EndOffscreen();
+    screen::InstallMouseAreas(nullptr);
+    input::ResetKeyboardState();
     screen::InitScreen(true);
 }
 
