@@ -1,6 +1,9 @@
 // Feeds arbitrary bytes to the help file reader and to the viewer on a headless screen: the first
 // byte picks the topic, the second how the pauses are answered, the rest is the help file. Lines
 // must stay within their limit and the viewer must always end with its window gone.
+#define FUZZ_TARGET_NAME "help_file_fuzz"
+#include "fuzz/support/fuzz_check.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,15 +19,6 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "help_file_fuzz: check failed: %s\n", what);
-    std::abort();
-}
-
-#define FUZZ_CHECK(condition)               \
-    do {                                    \
-        if (!(condition)) Fail(#condition); \
-    } while (0)
 
 platform::HeadlessConsole& Console() {
     static platform::HeadlessConsole* console = [] {

@@ -1,6 +1,9 @@
 // Feeds arbitrary terminal input to the key decoder, split into reads and timed in ways derived
 // from the input itself, and checks what comes out: the same events however the bytes are split,
 // a bounded queue, sane key and mouse records, and timeouts that settle what they promise to.
+#define FUZZ_TARGET_NAME "key_decoder_fuzz"
+#include "fuzz/support/fuzz_check.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,15 +23,7 @@ constexpr std::size_t kQueueLimit = 4096;
 constexpr std::uint16_t kShiftBits = platform::kShiftRight | platform::kShiftLeft | platform::kShiftCtrl |
                                      platform::kShiftAlt;
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "key_decoder_fuzz: check failed: %s\n", what);
-    std::abort();
-}
-
-#define FUZZ_CHECK(condition)                 \
-    do {                                      \
-        if (!(condition)) Fail(#condition);   \
-    } while (0)
+[[noreturn]] void Fail(const char* what) { fuzzsupport::Fail(FUZZ_TARGET_NAME, what); }
 
 // A small generator seeded from the input, so every run of an input splits it the same way.
 struct Rng {

@@ -1,6 +1,9 @@
 // Feeds arbitrary bytes as a mount table through parsing, the volume filter and the letter
 // assignment, twice (the second time with every other volume gone), and checks the drive table:
 // unique letters A-Z, C: only for "/", one drive per mount point, letters kept across the refresh.
+#define FUZZ_TARGET_NAME "mount_table_fuzz"
+#include "fuzz/support/fuzz_check.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,15 +18,6 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "mount_table_fuzz: check failed: %s\n", what);
-    std::abort();
-}
-
-#define FUZZ_CHECK(condition)               \
-    do {                                    \
-        if (!(condition)) Fail(#condition); \
-    } while (0)
 
 void CheckTable(const std::vector<platform::Drive>& drives) {
     std::set<char> letters;

@@ -2,6 +2,9 @@
 // "@" in the input stands for that directory, so inputs can name real directories) and checks the
 // two start directories: each is empty, "./" or its whole line naming an existing directory, the
 // file reader and the text parser agree, and writing them back reads back the same.
+#define FUZZ_TARGET_NAME "previous_directories_fuzz"
+#include "fuzz/support/fuzz_check.hpp"
+
 #include <stdlib.h>
 
 #include <cstddef>
@@ -18,34 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "previous_directories_fuzz: check failed: %s\n", what);
-    std::abort();
-}
-
-#define FUZZ_CHECK(condition)               \
-    do {                                    \
-        if (!(condition)) Fail(#condition); \
-    } while (0)
+[[noreturn]] void Fail(const char* what) { fuzzsupport::Fail(FUZZ_TARGET_NAME, what); }
 
 // The private directory: a settings file (so the companion takes its name), two directories, one
 // with a blank in its name, and a plain file.
 const std::string& ScratchDirectory() {
-    // Never destroyed, so the removal at exit still finds its name.
-    static const std::string& directory = *new std::string([] {
-        std::string pattern = (fs::temp_directory_path() / "qd-prevdirs-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(ScratchDirectory(), ec);
-        });
-        fs::create_directory(pattern + "/a");
-        fs::create_directory(pattern + "/b c");
-        std::ofstream(pattern + "/file") << "x";
-        std::ofstream(pattern + "/QD2.SET") << "";
-        return pattern;
-    }());
-    return directory;
+    return fuzzsupport::ScratchDirectory("qd-prevdirs-fuzz", [](const std::string& directory) {
+        fs::create_directory(directory + "/a");
+        fs::create_directory(directory + "/b c");
+        std::ofstream(directory + "/file") << "x";
+        std::ofstream(directory + "/QD2.SET") << "";
+    });
 }
 
 std::string_view Line(std::string_view text, int index) {

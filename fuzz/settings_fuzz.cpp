@@ -1,6 +1,9 @@
 // Loads arbitrary bytes as the settings file (in a private temporary directory) and checks what
 // the load writes back: always one whole record, every byte the load does not adjust kept as it
 // was read, the adjusted fields in range, and a second load of the result changing nothing.
+#define FUZZ_TARGET_NAME "settings_fuzz"
+#include "fuzz/support/fuzz_check.hpp"
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -21,29 +24,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "settings_fuzz: check failed: %s\n", what);
-    std::abort();
-}
+[[noreturn]] void Fail(const char* what) { fuzzsupport::Fail(FUZZ_TARGET_NAME, what); }
 
-#define FUZZ_CHECK(condition)               \
-    do {                                    \
-        if (!(condition)) Fail(#condition); \
-    } while (0)
-
-const std::string& ScratchDirectory() {
-    // Never destroyed, so the removal at exit still finds its name.
-    static const std::string& directory = *new std::string([] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qd-settings-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(ScratchDirectory(), ec);
-        });
-        return pattern;
-    }());
-    return directory;
-}
+const std::string& ScratchDirectory() { return fuzzsupport::ScratchDirectory("qd-settings-fuzz", nullptr); }
 
 Bytes ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
