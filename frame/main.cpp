@@ -1,18 +1,8 @@
-// QUILLDECK's entry point: takes the terminal over and runs the program on it. Until the file
-// panels exist, a stand-in panel run says so and ends the program.
+// QUILLDECK's entry point: takes the terminal over and runs the file panels on it.
+#include "frame/panel_run.hpp"
 #include "frame/startup.hpp"
-#include "screen/box.hpp"
-
-namespace {
-
-int InterimPanelRun(int, int, const std::string*, const std::string*) {
-    screen::MessageBox("QUILLDECK: the file panels are not built yet.");
-    return frame::kRunSkipped;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (!frame::StartTerminal()) return 1;
-    return frame::RunProgram(argc, argv, InterimPanelRun);
+    return frame::RunProgram(argc, argv, frame::PanelRun);
 }

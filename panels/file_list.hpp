@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace screen {
@@ -10,6 +11,8 @@ struct TextWindow;
 }
 
 namespace panels {
+
+struct ListIndex;
 
 // OS/2 attribute bits of an entry.
 inline constexpr std::uint32_t kAttrReadOnly = 0x01;
@@ -26,6 +29,7 @@ struct FileEntry {
     std::string name;        // the name; lists of paths (global, archive) hold the relative path
     bool isLink = false;     // a symbolic link: walks never descend through it
     bool isSpecial = false;  // a FIFO, socket or device file
+    bool executable = false;  // a file with an execute permission bit (drawn as a program)
 };
 
 // Bits of FileNode::marks.
@@ -114,6 +118,9 @@ struct FilePanel {
     std::string searchSpec;    // path and mask joined
     std::uint32_t archiveType = 0;
     std::string::size_type archivePath = std::string::npos;  // in mask: where the inner directory begins
+    std::shared_ptr<ListIndex> listIndex;  // names and order of an archive list while it is being filled
+    FileNode* topNode = nullptr;  // the first entry the window shows
+    int topIndex = 0;             // its index in the list
 };
 
 }  // namespace panels

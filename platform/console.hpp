@@ -102,6 +102,9 @@ public:
     // Raw keyboard (every key arrives, Ctrl-C and Ctrl-S too) or the terminal's cooked modes for a
     // child program that writes into the program's own screen.
     virtual void SetKeyboardRaw(bool raw) = 0;
+    // Shows the terminal's own screen (what the shell and the programs wrote) in place of the
+    // program's, keys still arriving as usual; pushes wait until the program's screen is back.
+    virtual void ShowUserScreen(bool on) = 0;
 };
 
 // The console in use. Until one is installed, a headless console of 80 x 25 stands in.

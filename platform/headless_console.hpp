@@ -64,6 +64,8 @@ public:
     void Suspend() override { suspended_ = true; }
     void Resume() override { suspended_ = false; }
     void SetKeyboardRaw(bool raw) override { keyboardRaw_ = raw; }
+    void ShowUserScreen(bool on) override { userScreen_ = on; }
+    bool UserScreenShown() const { return userScreen_; }
     bool KeyboardRaw() const { return keyboardRaw_; }
 
 private:
@@ -96,6 +98,7 @@ private:
     bool allowModeChange_ = false;
     bool suspended_ = false;
     bool keyboardRaw_ = true;
+    bool userScreen_ = false;
     std::function<void()> starved_;
     KeyDecoder decoder_;
 };

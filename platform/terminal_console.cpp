@@ -179,6 +179,17 @@ void TerminalConsole::Resume() {
     SetFullScreen(true);
 }
 
+void TerminalConsole::ShowUserScreen(bool on) {
+    if (!started_ || suspended_ || on == userScreen_) return;
+    userScreen_ = on;
+    if (on) {
+        WriteAll("\x1b[?1049l\x1b[?25h");
+    } else {
+        WriteAll(kEnterScreen);
+        output_.Invalidate();
+    }
+}
+
 // The cooked modes serve a child program that writes into the program's own screen.
 void TerminalConsole::SetKeyboardRaw(bool raw) {
     if (!started_ || suspended_) return;
@@ -226,7 +237,7 @@ void TerminalConsole::RequestSize(int cols, int rows) {
 }
 
 void TerminalConsole::Push(const Cell* cells, int cols, int rows, int left, int top, int width, int height) {
-    if (suspended_) return;  // the child owns the screen; Resume resends everything
+    if (suspended_ || userScreen_) return;  // not our screen now; coming back resends everything
     output_.Push(frame_, cells, cols, rows, left, top, width, height);
     WriteAll(frame_);
     frame_.clear();

@@ -48,6 +48,7 @@ public:
     void Suspend() override;
     void Resume() override;
     void SetKeyboardRaw(bool raw) override;
+    void ShowUserScreen(bool on) override;
 
 private:
     void EnterFullScreen(bool withQueries);
@@ -68,6 +69,7 @@ private:
     termios raw_{};
     bool started_ = false;
     bool suspended_ = false;
+    bool userScreen_ = false;       // the terminal's own screen is shown
     bool kitty_ = false;
     bool linuxConsole_ = false;
     bool shiftIoctl_ = false;        // TIOCLINUX answers the shift state

@@ -311,6 +311,21 @@ void SetFrameStyle(TextWindow* window, int frameBits) {
     ShowPointer();
 }
 
+void SetWindowTitle(TextWindow* window, std::string_view title) {
+    if (!window) window = CurrentWindow();
+    if (!window) return;
+    window->title = std::string(title);
+    TextWindow* previous = CurrentWindow();
+    Screen().currentWindow = window;
+    HidePointer();
+    const int deferral = BeginDeferredRefresh(1);
+    DrawFrame(*window);
+    DrawTitle(*window);
+    if (EndDeferredRefresh(1) == 0 && deferral != 2) ShowRowsOf(*window, 0, window->height - 1);
+    ShowPointer();
+    Screen().currentWindow = previous;
+}
+
 void DrawScrollBars(TextWindow* window, int percent) {
     if (!window) window = CurrentWindow();
     if (!window) return;

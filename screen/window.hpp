@@ -82,6 +82,8 @@ void SetWindowCursor(int col, int row);
 void ClearWindow();
 void FillWindow(TextWindow* window, char32_t ch);
 void SetFrameStyle(TextWindow* window, int frameBits);
+// Replaces the title and draws the frame with it again.
+void SetWindowTitle(TextWindow* window, std::string_view title);
 void DrawScrollBars(TextWindow* window, int percent);
 void DrawSeparator(TextWindow* window, int col, int row);
 void ScrollWindowUp();

@@ -1,0 +1,442 @@
+// The commands of the panel loop that move through directories, select entries, change the view
+// and leave the loop. Keys without a command, and commands whose subsystem the program does not
+// have, are ignored.
+#include <algorithm>
+#include <string>
+
+#include "frame/key_layout.hpp"
+#include "frame/panel_loop.hpp"
+#include "frame/panel_run.hpp"
+#include "frame/setup_dialogs.hpp"
+#include "frame/settings.hpp"
+#include "frame/startup.hpp"
+#include "input/form.hpp"
+#include "input/input_box.hpp"
+#include "input/keys.hpp"
+#include "input/line_editor.hpp"
+#include "input/mask.hpp"
+#include "menus/help.hpp"
+#include "menus/menu.hpp"
+#include "panels/directory.hpp"
+#include "panels/display.hpp"
+#include "panels/drive_window.hpp"
+#include "platform/drives.hpp"
+#include "platform/file_system.hpp"
+#include "screen/box.hpp"
+
+namespace frame {
+
+namespace {
+
+using panels::FileNode;
+using panels::FilePanel;
+
+bool IsDirectory(const FileNode* node) {
+    return node && node->entry && (node->entry->attributes & panels::kAttrDirectory) != 0;
+}
+bool IsParent(const FileNode* node) { return node && node->entry && node->entry->name == ".."; }
+bool Selectable(const FileNode* node) {
+    return node && node->entry && !IsParent(node) && !panels::IsErrorEntry(node);
+}
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return text;
+}
+
+void Redraw(LoopState& loop) { DrawPanelList(*loop.panel, FileListLevel()); }
+
+// A prompt box standing at the panel window's left column + 5 on the middle screen row.
+int AskLine(LoopState& loop, std::string& text, const char* prompt, int width, int maxLength) {
+    const int col = (loop.panel->window ? loop.panel->window->left + 1 : 1) + 5;
+    const int row = screen::Screen().screenRows / 2;
+    input::InsertOn();
+    return input::InputBox(text, prompt, col, row, width, maxLength);
+}
+
+void EnterDirectory(LoopState& loop, const std::string& name) {
+    if (panels::ChangeDirectory(name) != 0) return;
+    loop.post = PostAction::Reread;
+    loop.placement = 0;
+}
+
+void GoToParent(LoopState& loop) {
+    const std::string path = loop.panel->path;
+    const std::size_t slash = path.find_last_of('/');
+    if (path.empty() || path == "/" || slash == std::string::npos) return;
+    const std::string left = path.substr(slash + 1);
+    if (panels::ChangeDirectory("..") != 0) return;
+    loop.post = PostAction::Reread;
+    loop.placement = 3;
+    loop.leftDirectory = left;
+}
+
+void ToggleSelection(LoopState& loop, bool moveDown) {
+    FilePanel& p = *loop.panel;
+    if (Selectable(p.cursor)) {
+        p.cursor->marks ^= panels::kMarkSelected;
+        panels::Recount(*p.list, p);
+    }
+    if (moveDown) MoveCursorBy(p, 1);
+    Redraw(loop);
+}
+
+void SelectByPattern(LoopState& loop, bool inverse) {
+    FilePanel& p = *loop.panel;
+    std::string pattern = "*.*";
+    std::uint16_t add = 0;
+    input::Form form;
+    form.col = 10;
+    form.row = 5;
+    form.title = inverse ? " Inverse Select " : " Select ";
+    form.fields.push_back({inverse ? "Inverse Select :" : "Select :", &pattern, nullptr, nullptr, 260,
+                           input::FieldKind::Text, kHelpSelect});
+    form.fields.push_back({"Add Selection ?", nullptr, &add, nullptr, 0, input::FieldKind::Check, kHelpSelect});
+    form.fields.push_back({std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
+    if (input::RunForm(form) != input::RETURN) return;
+    input::TrimRight(pattern);
+    if (pattern.empty()) pattern = "*.*";
+    if (p.nameCase == 0) pattern = LowerAscii(pattern);
+    auto invertFiles = [&] {
+        for (FileNode* n = *p.list; n; n = n->next) {
+            if (Selectable(n) && !IsDirectory(n)) n->marks ^= panels::kMarkSelected;
+        }
+    };
+    if (!add) {
+        for (FileNode* n = *p.list; n; n = n->next) {
+            if (!panels::IsErrorEntry(n)) n->marks &= ~panels::kMarkSelected;
+        }
+    }
+    if (inverse) invertFiles();
+    for (FileNode* n = *p.list; n; n = n->next) {
+        if (!Selectable(n) || IsDirectory(n)) continue;
+        if (input::MatchMasks(pattern, n->entry->name, false)) {
+            if (inverse) {
+                n->marks &= ~panels::kMarkSelected;
+            } else {
+                n->marks |= panels::kMarkSelected;
+            }
+        }
+    }
+    if (inverse) invertFiles();
+    panels::Recount(*p.list, p);
+    Redraw(loop);
+}
+
+// Removes the selected (or the unselected) entries from the list; nothing is deleted on disk.
+void RemoveEntries(LoopState& loop, bool selected) {
+    FilePanel& p = *loop.panel;
+    FileNode* node = *p.list;
+    while (node && node->next != nullptr) {
+        const bool marked = (node->marks & panels::kMarkSelected) != 0;
+        if (Selectable(node) && marked == selected) {
+            node = panels::RemoveNode(p, node);
+        } else {
+            node = node->next;
+        }
+    }
+    if (node && Selectable(node) && ((node->marks & panels::kMarkSelected) != 0) == selected) panels::RemoveNode(p, node);
+    panels::Recount(*p.list, p);
+    PlaceCursorOn(p, *p.list);
+    Redraw(loop);
+}
+
+void Goto(LoopState& loop, bool next) {
+    FilePanel& p = *loop.panel;
+    if (!next) {
+        std::string text = loop.lastGoto;
+        if (AskLine(loop, text, "Goto :", 40, 80) != input::RETURN) return;
+        input::TrimRight(text);
+        if (text.empty()) return;
+        if ((text.size() > 1 && text[1] == ':') || text.find('/') != std::string::npos || text[0] == '~') {
+            const std::string full = ResolvedPath(text);
+            if (panels::ChangeDirectory(full) == 0) {
+                loop.post = PostAction::Reread;
+                loop.placement = 0;
+            }
+            return;
+        }
+        loop.lastGoto = text;
+    }
+    if (loop.lastGoto.empty()) return;
+    const std::string pattern = loop.lastGoto + "*";
+    auto matches = [&](const FileNode* n) { return Selectable(n) && input::MatchMasks(pattern, n->entry->name, false); };
+    FileNode* found = nullptr;
+    for (FileNode* n = p.cursor ? p.cursor->next : nullptr; n && !found; n = n->next) {
+        if (matches(n)) found = n;
+    }
+    for (FileNode* n = *p.list; n && n != p.cursor && !found; n = n->next) {
+        if (matches(n)) found = n;
+    }
+    if (!found) return;
+    PlaceCursorOn(p, found);
+    Redraw(loop);
+}
+
+void AskMask(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    std::string mask = p.mask;
+    if (AskLine(loop, mask, "Mask :", 20, 80) != input::RETURN) return;
+    input::TrimRight(mask);
+    if (mask.empty()) mask = "*.*";
+    if (p.nameCase == 0) mask = LowerAscii(mask);
+    p.mask = mask;
+    if (loop.mask && &p == loop.firstPanel) *loop.mask = mask;
+    panels::ReadDirectory(*p.list, p.mask, p);
+    BuildSearchSpec(p);
+    PlaceCursorOn(p, *p.list);
+    loop.fullRedraw = true;
+}
+
+void QuickSearch(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    const int letter = TakeQuickSearchLetter();
+    if (letter == 0) return;
+    const char lower = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter + 32 : letter);
+    for (FileNode* n = *p.list; n; n = n->next) {
+        if (!Selectable(n) || n->entry->name.empty()) continue;
+        char first = n->entry->name[0];
+        if (first >= 'A' && first <= 'Z') first = static_cast<char>(first + 32);
+        if (first == lower) {
+            PlaceCursorOn(p, n);
+            Redraw(loop);
+            return;
+        }
+    }
+}
+
+void SetDisplayForm(LoopState& loop, int fileDisplay) {
+    FilePanel& p = *loop.panel;
+    const std::uint32_t form = fileDisplay == 1 ? panels::kDisplayFull
+                               : fileDisplay == 2 ? panels::kDisplayLong
+                                                  : panels::kDisplayShort;
+    p.displayFlags = (p.displayFlags & ~panels::kDisplayFormBits) | form;
+    Setup().fileDisplay = static_cast<std::uint16_t>(fileDisplay);
+    p.topNode = *p.list;
+    p.topIndex = 0;
+    PlaceCursorOn(p, p.cursor);
+    Redraw(loop);
+}
+
+void CycleDisplayForm(LoopState& loop) {
+    const std::uint32_t form = loop.panel->displayFlags & panels::kDisplayFormBits;
+    SetDisplayForm(loop, form == panels::kDisplayShort ? 1 : form == panels::kDisplayFull ? 2 : 0);
+}
+
+void SortBy(LoopState& loop, int mode) {
+    Setup().sortMode = static_cast<std::uint16_t>(mode);
+    loop.post = PostAction::Resort;
+}
+
+void ChangeDirectoryDialog(LoopState& loop) {
+    static std::vector<std::string> labels;
+    static std::vector<menus::MenuItem> items;
+    labels.clear();
+    items.clear();
+    std::vector<int> slots;
+    for (int i = 0; i < kDirectoryHotkeys; ++i) {
+        const char* dir = Setup().directoryHotkeys[i];
+        if (dir[0] == '\0') continue;
+        labels.push_back(screen::FormatText(" CTRL-F%d  %s ", i + 1, dir));
+        slots.push_back(i);
+    }
+    if (labels.empty()) {
+        screen::MessageBox("No directories defined (Setup, Directories)");
+        return;
+    }
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        items.push_back({labels[i].c_str(), nullptr, nullptr, 604, static_cast<int>(i) + 1});
+    }
+    menus::Pulldown menu;
+    menu.x = 10;
+    menu.y = 5;
+    menu.label = " Change Directory ";
+    menu.showTitle = true;
+    menu.items = items;
+    int chosen = 0;
+    if (menus::RunPulldown(menu, chosen) != menus::PulldownResult::Chosen || chosen < 1) return;
+    const std::string dir = Setup().directoryHotkeys[slots[chosen - 1]];
+    if (panels::ChangeDirectory(ResolvedPath(dir)) == 0) loop.post = PostAction::Reread;
+}
+
+void DirectoryHotkey(LoopState& loop, int index) {
+    if (index < 0 || index >= kDirectoryHotkeys) return;
+    const std::string dir = Setup().directoryHotkeys[index];
+    if (dir.empty()) return;
+    if (panels::ChangeDirectory(ResolvedPath(dir)) == 0) {
+        loop.post = PostAction::Reread;
+        loop.placement = 0;
+    }
+}
+
+void RootDirectory(LoopState& loop) {
+    platform::Drive drive;
+    if (!platform::FindDrive(platform::DriveOfPath(loop.panel->path), drive)) return;
+    if (panels::ChangeDirectory(drive.mountPoint) == 0) loop.post = PostAction::Reread;
+}
+
+void Leave(LoopState& loop) {
+    if (FileListLevel() + GlobalListLevel() != 1) {
+        loop.quit = true;
+        return;
+    }
+    if (loop.panel->window) loop.panel->window->helpContext = kHelpQuit;
+    if (Option(1) && screen::YesNoBox(1, " Exit QUILLDECK ? ") != 'Y') return;
+    loop.quit = true;
+}
+
+void NextFileList(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    FilePanel* other = OtherPanel(loop);
+    const std::string left = p.path;
+    const std::string right = other ? other->path : p.path;
+    loop.previousPath = p.path;
+    DrawCursorLine(p, false);
+    const int result = PanelRun(loop.mode, static_cast<int>(loop.firstPanel->layout), &left, &right);
+    if (result == kRunRestart || result == kRunUserMenu) {
+        loop.result = result;
+        loop.quit = true;
+        return;
+    }
+    EnterPanelDirectory(p);
+    loop.post = PostAction::NestedRunEnded;
+    loop.placement = 1;
+    loop.otherAction = 3;
+    loop.fullRedraw = true;
+}
+
+void About() {
+    menus::ShowHelp(kHelpAbout);
+    screen::MessageBox("QUILLDECK 0.1\nA two-panel file manager for Linux terminals.");
+}
+
+void ApplyLayout(LoopState& loop) {
+    FilePanel* first = loop.firstPanel;
+    if (loop.global) return;
+    const std::uint32_t wanted = Setup().panelLayout;
+    if (first->layout == wanted) return;
+    // The cycle runs 0 -> 3 -> 0 while the program has no directory tree.
+    first->layout = wanted == panels::kLayoutTwoLists ? panels::kLayoutSingle : panels::kLayoutTwoLists;
+    CycleLayout(loop);
+}
+
+void MoveCursor(LoopState& loop, int delta) {
+    FilePanel& p = *loop.panel;
+    DrawCursorLine(p, false);
+    const int oldTop = p.topIndex;
+    MoveCursorBy(p, delta);
+    if (p.topIndex != oldTop) {
+        Redraw(loop);
+    } else {
+        DrawCursorLine(p, true);
+        panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
+    }
+}
+
+}  // namespace
+
+void Dispatch(LoopState& loop, int key) {
+    FilePanel& p = *loop.panel;
+    if (key == input::TAB || key == input::SH_TAB) {
+        SwitchPanels(loop);
+        return;
+    }
+    const CommandEntry* entry = FindCommand(key);
+    if (!entry) return;
+    if (!CommandAllowed(*entry, p.archiveType != 0, loop.global, p.layout)) return;
+    if ((entry->flags & kNotOnParent) && IsParent(p.cursor)) return;
+    if (entry->helpTopic != 0 && p.window) p.window->helpContext = entry->helpTopic;
+    const int perColumn = std::max(p.entriesPerColumn, 1);
+    switch (entry->command) {
+        case Command::Enter:
+            if (IsParent(p.cursor)) {
+                GoToParent(loop);
+            } else if (IsDirectory(p.cursor)) {
+                EnterDirectory(loop, p.cursor->entry->name);
+            } else {
+                ToggleSelection(loop, true);
+            }
+            break;
+        case Command::Parent: GoToParent(loop); break;
+        case Command::ToggleSelection: ToggleSelection(loop, true); break;
+        case Command::Leave: Leave(loop); break;
+        case Command::CycleDisplayForm: CycleDisplayForm(loop); break;
+        case Command::DisplayForm: SetDisplayForm(loop, entry->argument); break;
+        case Command::SortDialog:
+            if (SortDialog()) loop.post = PostAction::Resort;
+            break;
+        case Command::SortBy: SortBy(loop, entry->argument); break;
+        case Command::RemoveSelected: RemoveEntries(loop, true); break;
+        case Command::RemoveUnselected: RemoveEntries(loop, false); break;
+        case Command::InvertSelection:
+            for (FileNode* n = *p.list; n; n = n->next) {
+                if (Selectable(n) && !IsDirectory(n)) n->marks ^= panels::kMarkSelected;
+            }
+            panels::Recount(*p.list, p);
+            Redraw(loop);
+            break;
+        case Command::ClearMarks:
+            for (FileNode* n = *p.list; n; n = n->next) {
+                if (!panels::IsErrorEntry(n)) n->marks &= panels::kMarkSizeKnown;
+            }
+            panels::Recount(*p.list, p);
+            Redraw(loop);
+            break;
+        case Command::Select: SelectByPattern(loop, false); break;
+        case Command::InverseSelect: SelectByPattern(loop, true); break;
+        case Command::ChangeDirectoryDialog: ChangeDirectoryDialog(loop); break;
+        case Command::UserMenuRestart:
+            loop.result = kRunUserMenu;
+            loop.quit = true;
+            break;
+        case Command::Restart:
+            loop.result = kRunRestart;
+            loop.quit = true;
+            break;
+        case Command::DriveInformation:
+            panels::ShowDriveInformation();
+            break;
+        case Command::DriveSelection:
+            panels::ChooseDrive();
+            loop.post = PostAction::Reread;
+            loop.placement = 1;
+            break;
+        case Command::Goto: Goto(loop, false); break;
+        case Command::GotoNext: Goto(loop, true); break;
+        case Command::Mask: AskMask(loop); break;
+        case Command::StatePanel:
+            p.displayFlags ^= panels::kDisplayStatePanel;
+            loop.fullRedraw = true;
+            break;
+        case Command::WriteFileList:
+            if (panels::WriteFileList(*p.list, p, "_ZB_.LST") == 0) loop.post = PostAction::Reread;
+            break;
+        case Command::Reread:
+            loop.post = PostAction::Reread;
+            loop.placement = 1;
+            break;
+        case Command::NextFileList: NextFileList(loop); break;
+        case Command::LayoutCycle: CycleLayout(loop); break;
+        case Command::ApplyLayout: ApplyLayout(loop); break;
+        case Command::DirectoryHotkey: DirectoryHotkey(loop, entry->argument); break;
+        case Command::NextUserPage:
+            loop.userPage = loop.userPage >= 3 ? 0 : loop.userPage + 1;
+            break;
+        case Command::FirstEntry: MoveCursor(loop, -p.cursorIndex); break;
+        case Command::LastEntry: MoveCursor(loop, 1 << 30); break;
+        case Command::PreviousEntry: MoveCursor(loop, -1); break;
+        case Command::NextEntry: MoveCursor(loop, 1); break;
+        case Command::ColumnBack: MoveCursor(loop, -perColumn); break;
+        case Command::ColumnForward: MoveCursor(loop, perColumn); break;
+        case Command::RootDirectory: RootDirectory(loop); break;
+        case Command::About: About(); break;
+        case Command::QuickSearch: QuickSearch(loop); break;
+        case Command::Redraw: loop.fullRedraw = true; break;
+        default:
+            break;
+    }
+}
+
+}  // namespace frame

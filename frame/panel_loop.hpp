@@ -1,0 +1,84 @@
+// The state of one command loop, shared by the loop, the list view and the commands.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "frame/commands.hpp"
+#include "panels/file_list.hpp"
+#include "screen/window.hpp"
+
+namespace frame {
+
+struct LoopState {
+    int mode = 0;
+    panels::FilePanel* panel = nullptr;       // the panel the loop works on now
+    panels::FilePanel* firstPanel = nullptr;  // the loop's first panel
+    std::string* mask = nullptr;
+    bool global = false;                      // a global list
+    bool quit = false;
+    int result = 27;
+    PostAction post = PostAction::None;
+    int otherAction = 0;  // 0 none, 1 re-read the other panel, 2 if it shows the same directory, 3 always
+    int placement = 0;    // 0 top, 1/2 the drive's remembered name, 3 the directory just left
+    std::string leftDirectory;                // name of the directory just left
+    std::array<std::string, 26> remembered;   // per drive letter: the name last under the cursor
+    int userPage = 0;
+    bool fullRedraw = false;
+    std::string title;                        // "%s Nr. %d"
+    std::string commandLine;
+    std::string lastGoto;                     // the pattern of the last Goto, for Alt-G
+    std::string previousPath;                 // the panel's path before a nested run
+};
+
+// The list windows' geometry of the loop's layout.
+struct Geometry {
+    int top = 1;            // 1-based row of the list windows
+    int height = 0;         // their height
+    int perColumn = 0;      // entries per column
+    int commandRow = 0;     // 1-based row of the command line
+    int keyBarRow = 0;
+};
+Geometry ComputeGeometry(const LoopState& loop);
+
+// The list view of a panel: cursor, visible part and drawing.
+int ListColumns(const panels::FilePanel& panel);
+int VisibleEntries(const panels::FilePanel& panel);
+void ClampView(panels::FilePanel& panel);
+void MoveCursorTo(panels::FilePanel& panel, int index);
+void MoveCursorBy(panels::FilePanel& panel, int delta);
+void PlaceCursorOn(panels::FilePanel& panel, panels::FileNode* node);
+// Finds a node by name (case-insensitive); nullptr when none.
+panels::FileNode* FindNodeByName(panels::FileNode* head, const std::string& name);
+int IndexOf(const panels::FileNode* head, const panels::FileNode* node);
+void DrawPanelList(panels::FilePanel& panel, int listLevel);
+void DrawCursorLine(panels::FilePanel& panel, bool cursor);
+// Every list entry of the panel counted from the head, error entries excepted.
+int ListLength(const panels::FilePanel& panel);
+
+// Opens and closes the list windows of a loop.
+void OpenListWindow(LoopState& loop, panels::FilePanel& panel, int col, int width);
+void CloseListWindow(panels::FilePanel& panel);
+void OpenLoopWindows(LoopState& loop);
+void CloseLoopWindows(LoopState& loop);
+panels::FilePanel* OtherPanel(LoopState& loop);
+// Creates the second panel of the two-list layout when there is none, reading the current directory.
+panels::FilePanel* EnsureSecondPanel(LoopState& loop);
+
+// Reads the panel's directory again (a refresh keeping marks, or a full read when the directory
+// changed) and puts the cursor by the loop's placement rule.
+void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks);
+// The panel's path and mask joined.
+void BuildSearchSpec(panels::FilePanel& panel);
+// Makes the panel's drive and directory current; false with "Drive not ready" when that fails.
+bool EnterPanelDirectory(panels::FilePanel& panel);
+void SwitchPanels(LoopState& loop);
+void CycleLayout(LoopState& loop);
+
+// A typed path made full ("~", drive letters, relative paths); the text itself when it cannot be.
+std::string ResolvedPath(const std::string& text);
+
+// Carries out one key of the command vocabulary.
+void Dispatch(LoopState& loop, int key);
+
+}  // namespace frame

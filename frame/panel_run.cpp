@@ -1,0 +1,476 @@
+// The panel run and its command loop: panels are created and read, their windows opened, and
+// each pass carries out the follow-up action of the last command, reads one key through the
+// command line, the key translation and the menu bar, and dispatches it.
+#include "frame/panel_run.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "frame/key_bar.hpp"
+#include "frame/key_layout.hpp"
+#include "frame/panel_loop.hpp"
+#include "frame/panel_menus.hpp"
+#include "frame/settings.hpp"
+#include "frame/setup_dialogs.hpp"
+#include "frame/startup.hpp"
+#include "input/input_box.hpp"
+#include "input/keys.hpp"
+#include "menus/menu.hpp"
+#include "panels/directory.hpp"
+#include "panels/display.hpp"
+#include "platform/drives.hpp"
+#include "platform/file_system.hpp"
+#include "screen/box.hpp"
+#include "screen/mouse.hpp"
+
+namespace frame {
+
+namespace {
+
+int gFileListLevel = 0;
+int gGlobalListLevel = 0;
+panels::FilePanel* gCurrentPanel = nullptr;
+
+std::uint32_t DisplayFormOf(int fileDisplay) {
+    return fileDisplay == 1 ? panels::kDisplayFull : fileDisplay == 2 ? panels::kDisplayLong : panels::kDisplayShort;
+}
+
+// Makes a start directory current: its full path when it exists, else the current directory stays.
+void EnterStartDirectory(const std::string* directory) {
+    if (!directory || directory->empty()) return;
+    const std::string full = ResolvedPath(*directory);
+    platform::FindEntry info;
+    if (platform::QueryPathInfo(full, info, 0) != platform::OsError::NoError || !platform::IsDirectory(info)) return;
+    panels::ChangeDirectory(full);
+}
+
+std::unique_ptr<panels::FilePanel> NewPanel(std::uint32_t layout) {
+    auto panel = std::make_unique<panels::FilePanel>();
+    panel->layout = layout;
+    panel->displayFlags = DisplayFormOf(Setup().fileDisplay);
+    panel->path = platform::CurrentDirectory();
+    panel->mask = "*.*";
+    return panel;
+}
+
+void FreePanel(panels::FilePanel* panel) {
+    if (!panel) return;
+    panels::FreeList(*panel->list);
+}
+
+int DriveIndexOf(const std::string& path) {
+    const int drive = platform::DriveOfPath(path);
+    return drive >= 1 && drive <= 26 ? drive - 1 : 2;
+}
+
+// The name the cursor stands on, for the drive's remembered-name slot.
+void RememberCursor(LoopState& loop) {
+    panels::FilePanel& p = *loop.panel;
+    if (p.cursor && p.cursor->entry) loop.remembered[DriveIndexOf(p.path)] = p.cursor->entry->name;
+}
+
+void PlaceAfterReread(LoopState& loop, panels::FilePanel& panel) {
+    panels::FileNode* head = *panel.list;
+    panels::FileNode* target = nullptr;
+    if (loop.placement == 3 && !loop.leftDirectory.empty()) {
+        target = FindNodeByName(head, loop.leftDirectory);
+    } else if (loop.placement == 1 || loop.placement == 2) {
+        target = FindNodeByName(head, loop.remembered[DriveIndexOf(panel.path)]);
+    }
+    PlaceCursorOn(panel, target);
+    loop.placement = 0;
+    loop.leftDirectory.clear();
+}
+
+void DrawLoopScreen(LoopState& loop) {
+    panels::FilePanel* first = loop.firstPanel;
+    panels::FilePanel* second = first->next;
+    for (panels::FilePanel* p : {first, second}) {
+        if (!p || !p->window) continue;
+        // While the partner shows the drive state in this window, its list stays hidden.
+        const panels::FilePanel* partner = p == first ? second : first;
+        if (partner && (partner->displayFlags & panels::kDisplayStatePanel)) continue;
+        DrawPanelList(*p, FileListLevel());
+    }
+    if (Option(13)) (void)menus::RunMenuBar(PanelMenuBar(), true, 0);
+}
+
+// The other panel's follow-up: re-read it when asked, then come back to this panel.
+void CarryOutOtherAction(LoopState& loop) {
+    panels::FilePanel* other = OtherPanel(loop);
+    int action = loop.otherAction;
+    loop.otherAction = 0;
+    if (!other || other == loop.panel || loop.global || loop.panel->layout != panels::kLayoutTwoLists) return;
+    if (action == 2) action = other->path == loop.panel->path ? 1 : 0;
+    if (action != 1 && action != 3) return;
+    if (!EnterPanelDirectory(*other)) return;
+    panels::RefreshDirectory(*other->list, other->mask, *other);
+    ClampView(*other);
+    DrawPanelList(*other, FileListLevel());
+    DrawCursorLine(*other, false);
+    EnterPanelDirectory(*loop.panel);
+}
+
+void CarryOutPostAction(LoopState& loop) {
+    panels::FilePanel& p = *loop.panel;
+    PostAction post = loop.post;
+    loop.post = PostAction::None;
+    if (post == PostAction::None) return;
+    if (post != PostAction::Redraw) {
+        const int drive = platform::DriveOfPath(p.path);
+        if (platform::SelectDrive(drive) != platform::OsError::NoError) {
+            platform::SelectDrive(3);
+            loop.fullRedraw = true;
+            screen::MessageBox("Drive not ready");
+        }
+    }
+    if (post == PostAction::NestedRunEnded) {
+        panels::ChangeDirectory(p.path);
+        post = PostAction::Reread;
+    }
+    if (post == PostAction::CheckDrive) {
+        panels::QueryDriveInfo(0, p.drive);
+        if (platform::CurrentDirectory() == p.path) return;
+        post = PostAction::Reread;
+    }
+    switch (post) {
+        case PostAction::Reread:
+            RereadPanel(loop, p, true);
+            break;
+        case PostAction::Recount:
+            panels::Recount(*p.list, p);
+            break;
+        case PostAction::Resort:
+            panels::ResortList(*p.list);
+            PlaceCursorOn(p, p.cursor);
+            break;
+        default:
+            break;
+    }
+    DrawPanelList(p, FileListLevel());
+}
+
+// Reads one key from the command line and brings it through the translations and the menu bar.
+int ReadPanelKey(LoopState& loop) {
+    panels::FilePanel& p = *loop.panel;
+    const Geometry g = ComputeGeometry(loop);
+    DrawKeyBar(loop.userPage);
+    std::vector<screen::MouseArea> areas;
+    if (p.window) {
+        const screen::TextWindow& w = *p.window;
+        areas.push_back({static_cast<std::uint8_t>(w.left + 1), static_cast<std::uint8_t>(w.top + 1),
+                         static_cast<std::uint8_t>(w.left + w.width - 2),
+                         static_cast<std::uint8_t>(w.top + p.entriesPerColumn), screen::kMouseListClick,
+                         screen::kMouseListRightClick, 0});
+    }
+    if (panels::FilePanel* other = OtherPanel(loop); other && other != &p && other->window) {
+        const screen::TextWindow& w = *other->window;
+        areas.push_back({static_cast<std::uint8_t>(w.left), static_cast<std::uint8_t>(w.top),
+                         static_cast<std::uint8_t>(w.left + w.width - 1),
+                         static_cast<std::uint8_t>(w.top + w.height - 1), input::TAB, input::TAB, 0});
+    }
+    AddKeyBarAreas(areas);
+    areas.push_back(screen::kMouseAreaEnd);
+    input::MouseAreaGuard guard(areas.data());
+    const int kind = Setup().allWindowsOff ? 2 : 3;
+    int key = 0;
+    for (;;) {
+        key = input::CommandLine(loop.commandLine, p.path, 1, g.commandRow, screen::Screen().screenCols, 260, kind);
+        if (key != input::KEY_SHIFT_CHANGE && key != input::KEY_IDLE) break;
+        DrawKeyBar(loop.userPage);
+    }
+    screen::SetCursorShape(screen::CursorKind::Hidden);
+    return key;
+}
+
+// Clicks on the list: the cursor goes to the entry under the pointer.
+panels::FileNode* NodeUnderPointer(panels::FilePanel& panel, int& index) {
+    if (!panel.window) return nullptr;
+    const int col = screen::Mouse().clickCol - panel.window->left - 1;
+    const int row = screen::Mouse().clickRow - panel.window->top - 1;
+    if (col < 0 || row < 0 || row >= panel.entriesPerColumn || panel.columnWidth <= 0) return nullptr;
+    const int rel = (col / panel.columnWidth) * panel.entriesPerColumn + row;
+    panels::FileNode* node = panel.topNode;
+    index = panel.topIndex;
+    for (int i = 0; i < rel && node; ++i, ++index) node = node->next;
+    return node;
+}
+
+int HandleMouseKey(LoopState& loop, int key) {
+    panels::FilePanel& p = *loop.panel;
+    if (key != screen::kMouseListClick && key != screen::kMouseListRightClick && key != screen::kMouseListDoubleClick &&
+        key != 0x7D0D) {
+        return key;
+    }
+    int index = 0;
+    panels::FileNode* node = NodeUnderPointer(p, index);
+    if (!node || !node->entry) return 0;
+    const bool directory = (node->entry->attributes & panels::kAttrDirectory) != 0;
+    if (key == screen::kMouseListRightClick || (key == 0x7D0D && directory)) {
+        if (node->entry->name != ".." && !panels::IsErrorEntry(node)) {
+            node->marks ^= panels::kMarkSelected;
+            panels::Recount(*p.list, p);
+            DrawPanelList(p, FileListLevel());
+        }
+        return 0;
+    }
+    DrawCursorLine(p, false);
+    p.cursor = node;
+    p.cursorIndex = index;
+    ClampView(p);
+    DrawCursorLine(p, true);
+    panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
+    if (key == screen::kMouseListDoubleClick) return directory ? input::RETURN : 'q';
+    if (key == 0x7D0D) return 'o';
+    return 0;
+}
+
+// Ctrl-O: the terminal's own screen until a key is pressed, then the panels again, re-read.
+int ShowUserScreenUntilKey(panels::FilePanel&) {
+    platform::ActiveConsole().ShowUserScreen(true);
+    int key = 0;
+    do {
+        key = input::ReadKey();
+    } while (key == input::KEY_SHIFT_CHANGE || key == input::KEY_IDLE);
+    platform::ActiveConsole().ShowUserScreen(false);
+    screen::ShowAll();
+    return input::F3;
+}
+
+bool ToggleStatePanel(panels::FilePanel& panel) {
+    panel.displayFlags ^= panels::kDisplayStatePanel;
+    const bool on = (panel.displayFlags & panels::kDisplayStatePanel) != 0;
+    if (on) panels::DrawStatePanel(panel);
+    return on;
+}
+
+void InstallHooks() {
+    Hooks().toggleAllWindows = ShowUserScreenUntilKey;
+    Hooks().toggleStatePanel = ToggleStatePanel;
+    SetSetupDispatcher(SetupDispatch);
+}
+
+void OnePass(LoopState& loop) {
+    panels::FilePanel& p = *loop.panel;
+    if (p.window) p.window->helpContext = kHelpPanels;
+    gCurrentPanel = &p;
+    p.path = platform::CurrentDirectory();
+    CarryOutOtherAction(loop);
+    CarryOutPostAction(loop);
+    if (loop.fullRedraw) {
+        loop.fullRedraw = false;
+        DrawLoopScreen(loop);
+    }
+    BuildSearchSpec(p);
+    ClampView(p);
+    DrawCursorLine(p, true);
+    RememberCursor(loop);
+    panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
+    AskAbortOnBreak();
+
+    int key = ReadPanelKey(loop);
+    key = TranslateLayoutKey(key, loop.commandLine, p.cursor, p, loop.userPage != 0);
+    if (key != 0 && IsMenuBarHotkey(key)) {
+        const int code = menus::RunMenuBar(PanelMenuBar(), false, key);
+        if (Option(13)) (void)menus::RunMenuBar(PanelMenuBar(), true, 0);
+        key = code;
+        if (key == kCmdWindowOnOff || key == kCmdWindowBigSmall || key == kCmdAllWindowsOff) {
+            key = TranslateLayoutKey(MenuCodeToKey(key), loop.commandLine, p.cursor, p, loop.userPage != 0);
+        }
+    }
+    loop.post = static_cast<PostAction>(p.requestedAction);
+    p.requestedAction = 0;
+    if (p.pendingCommand == static_cast<std::uint32_t>(kCmdRestart)) {
+        key = kCmdRestart;
+        p.pendingCommand = 0;
+    }
+    if (key != 0) key = TranslateMenuCommand(key, p);
+    key = HandleMouseKey(loop, key);
+    if (key != 0) Dispatch(loop, key);
+}
+
+}  // namespace
+
+int FileListLevel() { return gFileListLevel; }
+int GlobalListLevel() { return gGlobalListLevel; }
+panels::FilePanel* CurrentPanel() { return gCurrentPanel; }
+
+panels::FilePanel* OtherPanel(LoopState& loop) {
+    panels::FilePanel* p = loop.panel;
+    if (p->next) return p->next;
+    if (p->prev) return p->prev;
+    return p;
+}
+
+bool EnterPanelDirectory(panels::FilePanel& panel) {
+    const int drive = platform::DriveOfPath(panel.path);
+    if (drive != platform::CurrentDrive() && platform::SelectDrive(drive) != platform::OsError::NoError) {
+        screen::MessageBox("Drive not ready");
+        return false;
+    }
+    return panels::ChangeDirectory(panel.path) == 0;
+}
+
+void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks) {
+    const std::string now = platform::CurrentDirectory();
+    const bool changed = now != panel.path;
+    panel.path = now;
+    if (keepMarks && !changed) {
+        panels::RefreshDirectory(*panel.list, panel.mask, panel);
+    } else {
+        panels::ReadDirectory(*panel.list, panel.mask, panel);
+    }
+    BuildSearchSpec(panel);
+    if (panel.window) {
+        screen::SetWindowTitle(panel.window, " " + panel.searchSpec + " ");
+        screen::DrawSeparator(panel.window, 0, panel.window->height - 4);
+    }
+    PlaceAfterReread(loop, panel);
+}
+
+panels::FilePanel* EnsureSecondPanel(LoopState& loop) {
+    panels::FilePanel* first = loop.firstPanel;
+    if (first->next) return first->next;
+    auto second = NewPanel(panels::kLayoutTwoLists);
+    second->displayFlags = first->displayFlags & panels::kDisplayFormBits;
+    second->prev = first;
+    first->next = second.release();
+    panels::ReadDirectory(*first->next->list, first->next->mask, *first->next);
+    return first->next;
+}
+
+void OpenLoopWindows(LoopState& loop) {
+    const int cols = screen::Screen().screenCols;
+    const int half = cols / 2;
+    panels::FilePanel* first = loop.firstPanel;
+    if (Setup().allWindowsOff) return;
+    if (loop.global) {
+        OpenListWindow(loop, *first, 1, cols - 15);
+        return;
+    }
+    switch (first->layout) {
+        case panels::kLayoutSingle:
+            OpenListWindow(loop, *first, half + 1, half);
+            break;
+        case panels::kLayoutTwoLists: {
+            OpenListWindow(loop, *first, 1, half);
+            panels::FilePanel* second = EnsureSecondPanel(loop);
+            OpenListWindow(loop, *second, half + 1, half);
+            break;
+        }
+        default:
+            OpenListWindow(loop, *first, 1, half);
+            break;
+    }
+}
+
+void CloseLoopWindows(LoopState& loop) {
+    panels::FilePanel* first = loop.firstPanel;
+    panels::FilePanel* second = first->next;
+    // The upper window of the stack first.
+    if (second) CloseListWindow(*second);
+    CloseListWindow(*first);
+}
+
+void SwitchPanels(LoopState& loop) {
+    panels::FilePanel& p = *loop.panel;
+    if (p.layout != panels::kLayoutTwoLists || loop.global) return;
+    panels::FilePanel* other = p.next ? p.next : p.prev;
+    if (!other) other = EnsureSecondPanel(loop);
+    DrawCursorLine(p, false);
+    RememberCursor(loop);
+    loop.panel = other;
+    if (!EnterPanelDirectory(*other)) {
+        loop.panel = &p;
+        EnterPanelDirectory(p);
+        return;
+    }
+    gCurrentPanel = other;
+}
+
+void CycleLayout(LoopState& loop) {
+    panels::FilePanel* first = loop.firstPanel;
+    if (Setup().allWindowsOff || loop.global) return;
+    // The tree column of layouts 1 and 2 comes with the directory tree: until then 0 and 3 alternate.
+    const std::uint32_t next = first->layout == panels::kLayoutTwoLists ? panels::kLayoutSingle : panels::kLayoutTwoLists;
+    DrawCursorLine(*loop.panel, false);
+    CloseLoopWindows(loop);
+    if (loop.panel != first) {
+        loop.panel = first;
+        EnterPanelDirectory(*first);
+    }
+    first->layout = next;
+    if (first->next) first->next->layout = next;
+    Setup().panelLayout = static_cast<std::uint16_t>(next);
+    OpenLoopWindows(loop);
+    DrawLoopScreen(loop);
+}
+
+int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::FilePanel& panel) {
+    if (gFileListLevel + gGlobalListLevel >= kMaxNestedLoops) return 0;
+    InstallHooks();
+    LoopState loop;
+    loop.mode = mode;
+    loop.panel = &panel;
+    loop.firstPanel = &panel;
+    loop.mask = &mask;
+    loop.global = (panel.displayFlags & panels::kDisplayGlobal) != 0;
+    panel.list = &head;
+    int& level = loop.global ? gGlobalListLevel : gFileListLevel;
+    ++level;
+    loop.title = screen::FormatText("%s Nr. %d", loop.global ? "Global List" : " Files ", level);
+    panel.mask = mask;
+    panels::FilePanel* previousCurrent = gCurrentPanel;
+    gCurrentPanel = &panel;
+
+    screen::TextWindow* background = nullptr;
+    if (gFileListLevel + gGlobalListLevel == 1) {
+        const std::uint8_t attr = screen::Colour(screen::ColourSlot::background);
+        (void)screen::OpenWindow(background, 1, 1, screen::Screen().screenCols, screen::Screen().screenRows, attr,
+                                 attr, screen::kStylePattern);
+    }
+    OpenLoopWindows(loop);
+    PlaceCursorOn(panel, head);
+    if (panel.next) PlaceCursorOn(*panel.next, *panel.next->list);
+    DrawLoopScreen(loop);
+    if (panel.next) DrawCursorLine(*panel.next, false);
+
+    while (!loop.quit) OnePass(loop);
+
+    input::CloseCommandLine();
+    CloseLoopWindows(loop);
+    if (background) screen::DestroyWindow(background);
+    WritePreviousDirectories(loop.firstPanel->path, loop.firstPanel->next ? loop.firstPanel->next->path : std::string());
+    --level;
+    gCurrentPanel = previousCurrent;
+    return loop.result;
+}
+
+int PanelRun(int mode, int layout, const std::string* left, const std::string* right) {
+    const std::string saved = platform::CurrentDirectory();
+    auto first = NewPanel(static_cast<std::uint32_t>(layout));
+    EnterStartDirectory(left);
+    first->path = platform::CurrentDirectory();
+    panels::ReadDirectory(*first->list, first->mask, *first);
+    if (layout == static_cast<int>(panels::kLayoutTwoLists)) {
+        auto second = NewPanel(panels::kLayoutTwoLists);
+        second->displayFlags = first->displayFlags;
+        EnterStartDirectory(right);
+        second->path = platform::CurrentDirectory();
+        panels::ReadDirectory(*second->list, second->mask, *second);
+        second->prev = first.get();
+        first->next = second.release();
+        panels::ChangeDirectory(first->path);
+    }
+    std::string mask = first->mask;
+    const int result = CommandLoop(mode, mask, *first->list, *first);
+    if (FileListLevel() >= 1) panels::ChangeDirectory(saved);
+    if (first->next) {
+        FreePanel(first->next);
+        delete first->next;
+    }
+    FreePanel(first.get());
+    return result;
+}
+
+}  // namespace frame
