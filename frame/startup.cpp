@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "companions/companion_files.hpp"
 #include "frame/settings.hpp"
 #include "input/keys.hpp"
 #include "menus/help.hpp"
@@ -316,6 +317,7 @@ int RunProgram(int argc, char** argv, PanelRunFn panelRun) {
     LoadSettings(state.settingsPath);
     state.treeDirectory = TreeDirectoryOf(state.settingsPath);
     (void)MakeDirectories(state.treeDirectory);  // a failure shows later, when a tree file is written
+    InstallMissingCompanions(state.settingsPath);
     menus::SetHelpFile(CompanionPath(".hlp"));
     input::SetHelpHandler(menus::ShowHelp);
 
