@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real program's start and end in a terminal: the title and OS windows, the stand-in for the
-# panels, the terminal given back and cleared with the title, the settings and the exit command
-# file beside them, which a shell function sources to land in the last directory.
+# The real program's start and end in a terminal: both panels of the start directory with the key
+# bar, browsing into a directory and back, Esc with the exit question, the terminal given back and
+# cleared with the title, the settings and the exit command file beside them, which a shell
+# function sources to land in the last directory.
 set -u
 build=$1
 source "$(dirname "$0")/lib.sh"
@@ -10,25 +11,39 @@ tmp=$(mktemp -d)
 qd="$tmp/settings"
 mkdir -p "$qd"
 work="$tmp/it's a \"dir\" \$x"
-mkdir -p "$work"
+mkdir -p "$work/sub dir"
+: > "$work/sub dir/inner.txt"
+: > "$work/file.txt"
 os="$(uname -s) $(uname -r | grep -oE '^[0-9]+(\.[0-9]+)?')"
 
 tmux_start 80 25
-tmux_type "export QD=$(printf %q "$qd"); qd() { command $(printf %q "$build/quilldeck") \"\$@\"; [ -f \"\${QD%%;*}/__qdcd.cmd\" ] && . \"\${QD%%;*}/__qdcd.cmd\"; }"
+# Started the way a user starts it from a checkout: ./run.sh (the build is already there).
+program="$build/quilldeck"
+[ -n "${QD_SOURCE_DIR:-}" ] && program="$QD_SOURCE_DIR/run.sh"
+tmux_type "export QD=$(printf %q "$qd"); qd() { command $(printf %q "$program") \"\$@\"; [ -f \"\${QD%%;*}/__qdcd.cmd\" ] && . \"\${QD%%;*}/__qdcd.cmd\"; }"
 tmux_keys Enter
 tmux_type "cd $(printf %q "$work") && clear && qd"; tmux_keys Enter
-wait_for 'the file panels are not built yet'
+wait_for '1Help +2Menue'
 expect_eq "$(pane_flag alternate_on)" 1 "alternate screen while running"
-row=$(screen_row 1)
-expect_eq "${row:52:15}" " QUILLDECK 0.1 " "title window at column 53 of row 2"
-expect_match "$row" "${os}\$" "OS window at the right edge"
-# Title: the Background colour 0x1B swapped (blue on light cyan); OS text in the Pulldown colour.
-sgr=$(screen_sgr | sed -n 2p)
-expect_match "$sgr" "${esc}\[34m${esc}\[106m QUILLDECK 0.1 " "title colour"
-expect_match "$sgr" "${esc}\[93m${esc}\[44m${os}" "OS window colour"
-expect_eq "$(pane_flag cursor_flag)" 0 "cursor hidden"
+screen=$(screen_text)
+expect_match "$(screen_row 1)" "/\\*\\.\\* ─+┐.*/\\*\\.\\* ─+┐$" "two panels titled with their directory"
+expect_match "$screen" "│\\.\\. " "the parent entry"
+expect_match "$screen" "sub dir" "the directory entry"
+expect_match "$screen" "file    \\.txt" "the file entry in the name layout"
+# The key bar in the Pulldown colour (yellow on blue) with the digits in the hotkey colour.
+expect_match "$(screen_sgr | tail -n 1)" "${esc}\\[96m${esc}\\[40m1${esc}\\[93m${esc}\\[44mHelp" "key bar"
 
-tmux_keys Enter
+# Into the directory and back: the cursor comes back to it.
+tmux_keys Down Enter
+wait_for 'sub dir/\*\.\* ─'
+expect_match "$(screen_text)" "inner   \\.txt" "the directory's entries"
+tmux_keys C-PPage
+wait_for '\$x/\*\.\* ─+┐.*\$x/\*\.\* ─+┐$'
+expect_match "$(screen_text)" "│sub dir +<DIR>" "the cursor on the directory just left"
+
+tmux_keys Escape
+wait_for 'Exit QUILLDECK'
+tmux_keys y
 wait_for '^qd\$ ?$'
 expect_eq "$(pane_flag alternate_on)" 0 "normal screen after exit"
 expect_eq "$(pane_flag cursor_flag)" 1 "cursor shown after exit"
