@@ -321,10 +321,6 @@ void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks) {
         panels::ReadDirectory(*panel.list, panel.mask, panel);
     }
     BuildSearchSpec(panel);
-    if (panel.window) {
-        screen::SetWindowTitle(panel.window, " " + panel.searchSpec + " ");
-        screen::DrawSeparator(panel.window, 0, panel.window->height - 4);
-    }
     PlaceAfterReread(loop, panel);
 }
 

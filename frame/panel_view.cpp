@@ -192,6 +192,12 @@ void BuildSearchSpec(panels::FilePanel& panel) {
     panel.searchSpec = panel.path;
     if (panel.searchSpec.empty() || panel.searchSpec.back() != '/') panel.searchSpec += '/';
     panel.searchSpec += panel.mask;
+    // The window's title is the search specification; its frame is drawn again only when it changed.
+    const std::string title = " " + panel.searchSpec + " ";
+    if (panel.window && panel.window->title != title) {
+        screen::SetWindowTitle(panel.window, title);
+        if (!(panel.displayFlags & panels::kDisplayGlobal)) screen::DrawSeparator(panel.window, 0, panel.window->height - 4);
+    }
 }
 
 void OpenListWindow(LoopState& loop, panels::FilePanel& panel, int col, int width) {

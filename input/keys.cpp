@@ -292,6 +292,19 @@ int PollKey() {
     }
 }
 
+bool TakeEscape() {
+    KeyboardState& k = Keyboard();
+    if (!k.lookahead) {
+        if (!Con().InputPending()) return false;
+        platform::InputEvent event;
+        if (!Con().WaitInput(event, 0)) return false;
+        k.lookahead = event;
+    }
+    if (k.lookahead->kind != platform::InputKind::Key || KeyCodeOf(k.lookahead->key) != ESC) return false;
+    k.lookahead.reset();
+    return true;
+}
+
 void FlushKeys() {
     while (PollKey() != 0) {
         if (Keyboard().showKeyCodes) ShowKeyCode("Flushkey");

@@ -87,6 +87,9 @@ int KeyCodeOf(const platform::KeyEvent& key);
 int ReadKey();
 // The next key if one is waiting, else 0.
 int PollKey();
+// True when the next waiting key is Esc, which is then taken; any other waiting key stays for its
+// reader (long operations look for Esc without eating the keys typed ahead).
+bool TakeEscape();
 // Throws away every waiting key.
 void FlushKeys();
 // Waits up to timeoutMs for input to arrive without taking it.

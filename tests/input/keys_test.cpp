@@ -137,6 +137,15 @@ TEST_F(KeysTest, ReplayWithoutAMacro) {
     EXPECT_EQ(ReadKey(), 'k');
 }
 
+TEST_F(KeysTest, TakeEscapeLeavesOtherKeys) {
+    EXPECT_FALSE(TakeEscape());
+    Keys({'a', ESC});
+    EXPECT_FALSE(TakeEscape());  // 'a' stays for its reader
+    EXPECT_EQ(ReadKey(), 'a');
+    EXPECT_TRUE(TakeEscape());
+    EXPECT_EQ(PollKey(), 0);
+}
+
 TEST_F(KeysTest, PollAndFlush) {
     EXPECT_EQ(PollKey(), 0);
     Keys({'p', 'q', 'r'});

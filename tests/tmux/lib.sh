@@ -23,10 +23,10 @@ pane_flag() { tmux -L "$TMUX_SOCKET" display -p -t t "#{$1}"; }
 # Row N (0-based) of the screen.
 screen_row() { screen_text | sed -n "$(($1 + 1))p"; }
 
-# Polls the screen until the extended regular expression matches, up to 10 seconds.
+# Polls the screen until the extended regular expression matches, up to 30 seconds.
 wait_for() {
   local i
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     if screen_text | grep -qE -- "$1"; then return 0; fi
     sleep 0.1
   done

@@ -1,0 +1,297 @@
+#include "frame/panel_run.hpp"
+
+#include <unistd.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame/commands.hpp"
+#include "frame/settings.hpp"
+#include "frame/startup.hpp"
+#include "input/keys.hpp"
+#include "platform/drives.hpp"
+#include "screen/mouse.hpp"
+#include "screen/video.hpp"
+#include "tests/support/screen_test.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+using namespace input;
+using testsupport::ScreenTest;
+
+// The panels on a small real directory, driven by keys; each step runs when the program waits.
+class PanelRunTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        saved_ = platform::CurrentDirectory();
+        dir_.Directory("alpha");
+        dir_.Directory("beta");
+        dir_.File("alpha/inside.txt", 3);
+        dir_.File("b.doc", 300);
+        dir_.File("a.txt", 1000);
+        dir_.File("c", 20);
+        frame::Setup() = frame::SetupRecord{};
+        for (auto& option : frame::Setup().options) option = 0;
+        frame::Setup().options[1] = 1;  // ask before ending
+        frame::Setup().panelLayout = 3;
+        path_ = dir_.Path().string();
+        Console().OnStarved([this] { NextStep(); });
+    }
+    void TearDown() override {
+        Console().OnStarved(nullptr);
+        platform::SetCurrentDirectory(saved_);
+        ScreenTest::TearDown();
+    }
+    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    // Ends the run: Esc and Yes at the exit question.
+    void ThenQuit() {
+        Then([this] { Keys({ESC}); });
+        Then([this] {
+            EXPECT_TRUE(Shows(25, 15, {" Exit QUILLDECK ? "}));
+            Keys({'y'});
+        });
+    }
+    int Run(int layout = 3) {
+        const int result = frame::PanelRun(frame::kInitialRunMode, layout, &path_, &path_);
+        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps did not run";
+        return result;
+    }
+    // The first status line of the left panel (screen row 20 at 80 x 25).
+    std::string LeftStatus() { return Console().Text(1, 20, 38); }
+
+    testsupport::TempDir dir_{"qd-panels"};
+    std::string path_;
+
+private:
+    void NextStep() {
+        if (steps_.empty()) {
+            ADD_FAILURE() << "the panels wait for a key no step gives\n" << Dump();
+            Keys({ESC, 'y'});
+            return;
+        }
+        auto step = std::move(steps_.front());
+        steps_.pop_front();
+        step();
+    }
+    std::deque<std::function<void()>> steps_;
+    std::string saved_;
+};
+
+TEST_F(PanelRunTest, TwoListsAt80x25) {
+    Then([this] {
+        EXPECT_EQ(Console().Text(0, 0, 1), "┌");
+        EXPECT_EQ(Console().Text(40, 0, 1), "┌");
+        EXPECT_NE(Console().Text(0).find("/*.* "), std::string::npos);
+        EXPECT_TRUE(Shows(0, 19, {"├"}));
+        EXPECT_TRUE(Shows(0, 22, {"└"}));
+        EXPECT_TRUE(Shows(1, 1, {"..          +"}));
+        EXPECT_TRUE(Shows(1, 2, {"alpha"}));
+        EXPECT_TRUE(Shows(1, 4, {"a       .txt"}));  // files sorted by name after the directories
+        EXPECT_TRUE(Shows(1, 5, {"b       .doc"}));
+        EXPECT_TRUE(Shows(1, 6, {"c "}));
+        EXPECT_TRUE(Shows(0, 23, {path_ + ">"}));
+        EXPECT_TRUE(Shows(0, 24, {" 1Help   2Menue"}));
+        EXPECT_NE(Console().Text(1, 21, 38).find("0/6"), std::string::npos);  // six entries
+    });
+    ThenQuit();
+    EXPECT_EQ(Run(), 27);
+}
+
+TEST_F(PanelRunTest, GeometryOnAWideScreenAndHalfHeight) {
+    StartScreen(132, 50);
+    frame::Setup().options[1] = 0;
+    Console().OnStarved([this] { Keys({ESC}); });  // Esc typed ahead would stop the directory read
+    EXPECT_EQ(Run(), 27);
+    // 48 rows high: the bottom frame on row 47, the command line on 48, the key bar on 49.
+    StartScreen(132, 50);
+    frame::Setup().halfHeight = 1;
+    int bottom = -1;
+    Console().OnStarved([&] {
+        for (int row = 0; row < 50; ++row) {
+            if (Console().Text(66, row, 1) == "└") bottom = row;
+        }
+        Keys({ESC});
+    });
+    EXPECT_EQ(Run(), 27);
+    EXPECT_EQ(bottom, 27);  // the panels take the upper half: 50 - 25 + 3 rows
+}
+
+TEST_F(PanelRunTest, EnterAndLeaveDirectoriesKeepTheCursorPlace) {
+    Keys({DOWN, RETURN});
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find("/alpha/*.*"), std::string::npos);
+        EXPECT_TRUE(Shows(1, 2, {"inside  .txt"}));
+        Keys({CTRL_PGUP});
+    });
+    Then([this] {
+        EXPECT_EQ(LeftStatus().substr(0, 5), "alpha");  // the cursor on the directory just left
+        Keys({DOWN, DOWN, DOWN});
+    });
+    Then([this] {
+        EXPECT_EQ(LeftStatus().substr(0, 12), "b       .doc");
+        Keys({0x47F});  // the root of the drive
+    });
+    Then([this] {
+        EXPECT_EQ(platform::CurrentDirectory(), [] {
+            platform::Drive d;
+            platform::FindDrive(platform::CurrentDrive(), d);
+            return d.mountPoint;
+        }());
+    });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(PanelRunTest, SelectionCountsAndBytes) {
+    Keys({DOWN, DOWN, DOWN, INS, INS});
+    Then([this] {
+        EXPECT_NE(Console().Text(1, 21, 38).find("2/6"), std::string::npos) << Console().Text(1, 21, 38);
+        EXPECT_NE(Console().Text(1, 21, 38).find("1.300/1.320"), std::string::npos) << Console().Text(1, 21, 38);
+        EXPECT_EQ(Console().Attr(1, 4), screen::Colour(screen::ColourSlot::selectedFiles));
+        Keys({frame::keys::PAD_STAR});  // invert the selection of the files
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(1, 21, 38).find("1/6"), std::string::npos);
+        EXPECT_NE(Console().Text(1, 21, 38).find("20/1.320"), std::string::npos);
+        Keys({frame::keys::PAD_MINUS});  // clear every mark
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(1, 21, 38).find("0/6"), std::string::npos);
+        // "Select :" with a pattern.
+        Keys({frame::keys::PAD_PLUS});
+    });
+    Then([this] {
+        Type("*.txt");
+        Keys({RETURN});
+    });
+    Then([this] { EXPECT_NE(Console().Text(1, 21, 38).find("1/6"), std::string::npos) << Dump(); });
+    ThenQuit();
+    Run();
+}
+
+struct SortCase {
+    int key;
+    std::vector<std::string> files;  // the files from row 4 on
+};
+
+TEST_F(PanelRunTest, SortOrders) {
+    dir_.File("b.doc", 3000);  // now the largest
+    const SortCase cases[] = {
+        {frame::keys::CTRL_F4, {"b       .doc", "a       .txt", "c           "}},  // extension; none last
+        {frame::keys::CTRL_F6, {"b       .doc", "a       .txt", "c           "}},  // size, largest first
+        {frame::keys::CTRL_F3, {"a       .txt", "b       .doc", "c           "}},  // name
+    };
+    for (const SortCase& c : cases) {
+        Then([this, c] { Keys({c.key}); });
+        Then([this, c] {
+            EXPECT_TRUE(Shows(1, 4, c.files)) << "sort key " << std::hex << c.key;
+            EXPECT_TRUE(Shows(1, 2, {"alpha", "beta "}));  // directories stay first
+        });
+    }
+    ThenQuit();
+    Run();
+}
+
+TEST_F(PanelRunTest, DisplayFormsGotoAndMask) {
+    Keys({ALT_F1});  // the next display form
+    Then([this] {
+        EXPECT_NE(Console().Text(1, 2, 38).find("<DIR>"), std::string::npos) << Dump();
+        EXPECT_NE(Console().Text(1, 4, 38).find("1000"), std::string::npos);
+        // Goto through the File menu: Alt-F, then the item's hotkey.
+        Keys({frame::keys::ALT_F, 'G'});
+    });
+    Then([this] {
+        Type("c");
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_EQ(LeftStatus().substr(0, 1), "c");
+        Keys({frame::keys::ALT_F, 'K'});  // File mas^k
+    });
+    Then([this] {
+        Type("*.doc");  // the first key typed replaces the old mask
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find("/*.doc"), std::string::npos) << Dump();
+        EXPECT_NE(Console().Text(1, 21, 38).find("0/4"), std::string::npos) << Console().Text(1, 21, 38);
+    });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(PanelRunTest, NestedListEndsWithoutTheQuestion) {
+    Keys({frame::keys::ALT_R, 'N'});  // Di^rectory menu: " ^Next file list "
+    Then([this] {
+        EXPECT_EQ(frame::FileListLevel(), 2);
+        Keys({ESC});  // a nested list ends at once
+    });
+    Then([this] {
+        EXPECT_EQ(frame::FileListLevel(), 1);
+        Keys({ESC});
+    });
+    Then([this] { Keys({'n'}); });  // the outermost asks; No stays
+    Then([this] {
+        EXPECT_EQ(frame::FileListLevel(), 1);
+        frame::Setup().options[1] = 0;  // without the question Esc ends at once
+        Keys({ESC});
+    });
+    EXPECT_EQ(Run(), 27);
+}
+
+TEST_F(PanelRunTest, KeyBarsFollowCtrlAltAndUserPages) {
+    std::snprintf(frame::Setup().functionKeys1[0].comment, 9, "Build");
+    Console().PushShift(platform::kShiftCtrl);
+    Then([this] {
+        EXPECT_TRUE(Shows(0, 24, {" 1Left   2Autovw"}));
+        Console().PushShift(0);
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(0, 24, {" 1Help   2Menue"}));
+        Keys({CTRL_F10});  // the first user page
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(31, 24, {"5Build"}));
+    });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(PanelRunTest, MouseClicksOnEntries) {
+    Then([this] {
+        screen::Mouse().lastTimeMs = 0;
+        Console().PushMouse({3, 5, platform::kMouseLeft, 0, false, 0, 0}, 1000);
+        Console().PushMouse({3, 5, 0, 0, false, 0, 0}, 10);
+    });
+    Then([this] {
+        EXPECT_EQ(LeftStatus().substr(0, 12), "b       .doc");
+        // A right click selects without moving the cursor.
+        Console().PushMouse({3, 4, platform::kMouseRight, 0, false, 0, 0}, 1000);
+        Console().PushMouse({3, 4, 0, 0, false, 0, 0}, 10);
+    });
+    Then([this] {
+        EXPECT_EQ(LeftStatus().substr(0, 12), "b       .doc");
+        EXPECT_NE(Console().Text(1, 21, 38).find("1/6"), std::string::npos);
+        // A double click on a directory enters it.
+        Console().PushMouse({3, 2, platform::kMouseLeft, 0, false, 0, 0}, 1000);
+        Console().PushMouse({3, 2, 0, 0, false, 0, 0}, 10);
+        Console().PushMouse({3, 2, platform::kMouseLeft, 0, false, 0, 0}, 50);
+        Console().PushMouse({3, 2, 0, 0, false, 0, 0}, 10);
+    });
+    Then([this] { EXPECT_NE(Console().Text(0).find("/alpha/*.*"), std::string::npos) << Dump(); });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(PanelRunTest, UserMenuAndRestartEndTheRun) {
+    Keys({'/'});  // typed into the command line: no command
+    Then([this] { Keys({frame::keys::CTRL_Q}); });  // half height: the screen is rebuilt
+    EXPECT_EQ(Run(), frame::kRunRestart);
+    EXPECT_EQ(frame::Setup().halfHeight, 1);
+}
+
+}  // namespace
