@@ -12,6 +12,7 @@
 #include "input/keys.hpp"
 #include "menus/help.hpp"
 #include "menus/menu.hpp"
+#include "panels/directory.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/console.hpp"
 #include "platform/drives.hpp"
@@ -300,6 +301,7 @@ int RunProgram(int argc, char** argv, PanelRunFn panelRun) {
     const bool qdSet = platform::EnvironmentValue("QD", qd);
     screen::InitFrameSets(state.asciiFrames);
     input::SetShowKeyCodes(state.keyboardTest);
+    panels::SetDirectoryTrace(state.directoryTrace);
     screen::ScreenState& s = screen::Screen();
     s.screenCols = state.screenCols;
     s.screenRows = state.screenRows;
