@@ -30,6 +30,7 @@ platform::KeyEvent KeyEventFromCode(int code) {
 }
 
 void ScreenTest::StartScreen(int cols, int rows) {
+    while (screen::CurrentWindow()) screen::DestroyWindow();  // windows of an earlier screen
     auto console = std::make_unique<platform::HeadlessConsole>(cols, rows);
     console_ = console.get();
     platform::InstallConsole(std::move(console));
