@@ -1,0 +1,129 @@
+// Feeds arbitrary bytes to the ZOO member-list reader as an archive file (in a private temporary
+// directory), listing its top level and then the first directory found there, as an archive
+// panel on a headless screen would. The list must hold "..", each name once, no name with a
+// separator, and the counters must match the nodes.
+#define FUZZ_TARGET_NAME "zoo_fuzz"
+#include "fuzz/support/fuzz_check.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "archive/readers.hpp"
+#include "frame/settings.hpp"
+#include "panels/directory.hpp"
+#include "platform/headless_console.hpp"
+#include "screen/video.hpp"
+
+namespace {
+
+platform::HeadlessConsole& Console() {
+    static platform::HeadlessConsole* console = [] {
+        auto owned = std::make_unique<platform::HeadlessConsole>(80, 25);
+        platform::HeadlessConsole* raw = owned.get();
+        platform::InstallConsole(std::move(owned));
+        screen::Screen().videoMode = -1;
+        screen::InitScreen(true);
+        return raw;
+    }();
+    return *console;
+}
+
+// The reader's messages go to standard output; while it runs they go to /dev/null instead, so
+// that the driver's own report stays readable.
+class QuietStdout {
+  public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        FUZZ_CHECK(saved_ >= 0 && null >= 0);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
+std::string Folded(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+// Lists the archive with this mask; returns the name of the first directory other than "..".
+std::string ListAndCheck(panels::FilePanel& panel, const std::string& archive, const std::string& mask) {
+    panel.mask = mask;
+    panel.archivePath = mask.find('/') + 1;
+    panels::ClearList(*panel.list, panel);
+    panels::FileEntry dotdot;
+    dotdot.attributes = panels::kAttrDirectory;
+    dotdot.name = "..";
+    panels::InsertArchiveEntry(*panel.list, panel, dotdot);
+    FUZZ_CHECK(archive::ReadZooList(*panel.list, panel, archive) == 0);
+
+    const panels::FileNode* head = *panel.list;
+    FUZZ_CHECK(head != nullptr && head->prev == nullptr);
+    std::unordered_set<std::string> names;
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+    std::string firstDirectory;
+    for (const panels::FileNode* n = head; n; n = n->next) {
+        FUZZ_CHECK(n->next == nullptr || n->next->prev == n);
+        const panels::FileEntry& e = *n->entry;
+        FUZZ_CHECK(!e.name.empty());
+        FUZZ_CHECK(e.name.find_first_of("/\\") == std::string::npos);
+        FUZZ_CHECK(names.insert(Folded(e.name)).second);
+        FUZZ_CHECK(e.size >= 0 && e.size <= 0xFFFFFFFFll);
+        if (e.attributes & panels::kAttrDirectory) {
+            if (firstDirectory.empty() && e.name != "..") firstDirectory = e.name;
+        } else {
+            bytes += e.size;
+        }
+        ++count;
+    }
+    // ".." sorts among the directories by name, so it is there but not always first.
+    FUZZ_CHECK(names.count("..") == 1);
+    FUZZ_CHECK(panel.entryCount == count);
+    FUZZ_CHECK(panel.totalBytes == bytes);
+    return firstDirectory;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    platform::HeadlessConsole& console = Console();
+    // The reader shows no boxes; should anything wait for a key all the same, ESC answers it.
+    console.OnStarved([&] { console.PushKey(platform::KeyEvent{char32_t{0x1B}, 0, 0}); });
+    frame::Setup().sortMode = size ? data[0] % 8 : 0;
+
+    const std::string& directory = fuzzsupport::ScratchDirectory("qd-zoo-fuzz", nullptr);
+    const std::string archive = directory + "/input.zoo";
+    {
+        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        FUZZ_CHECK(out.good());
+    }
+    panels::FilePanel panel;
+    const QuietStdout quiet;
+    const std::string inner = ListAndCheck(panel, archive, "input.zoo/*.*");
+    if (!inner.empty()) ListAndCheck(panel, archive, "input.zoo/" + inner + "/*.*");
+    panels::FreeList(*panel.list);
+    console.OnStarved(nullptr);
+    return 0;
+}
