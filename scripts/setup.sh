@@ -12,6 +12,10 @@ have g++ || need+=(g++)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 if [ "${1:-}" = "--tests" ]; then
   have tmux || need+=(tmux)
+  have zip || need+=(zip)
+  have unzip || need+=(unzip)
+  have arj || need+=(arj)
+  have jlha || need+=(jlha-utils)  # an lha that makes archives (lhasa only lists and extracts)
 fi
 
 if [ ${#need[@]} -gt 0 ]; then
