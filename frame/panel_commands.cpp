@@ -56,6 +56,45 @@ int AskLine(LoopState& loop, std::string& text, const char* prompt, int width, i
     return input::InputBox(text, prompt, col, row, width, maxLength);
 }
 
+// Inside an archive panel the mask holds the archive name, "/", the inner directory (each level
+// followed by "/") and the file mask.
+void EnterArchiveDirectory(LoopState& loop, const std::string& name) {
+    FilePanel& p = *loop.panel;
+    const std::size_t last = p.mask.find_last_of('/');
+    if (last == std::string::npos) return;
+    p.mask.insert(last + 1, name + "/");
+    loop.post = PostAction::Reread;
+    loop.placement = 0;
+}
+
+void LeaveArchiveDirectory(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    const std::size_t first = p.mask.find('/');
+    const std::size_t last = p.mask.find_last_of('/');
+    if (first == std::string::npos || last == first) return;  // the archive's top level
+    const std::size_t previous = p.mask.find_last_of('/', last - 1);
+    loop.leftDirectory = p.mask.substr(previous + 1, last - previous - 1);
+    p.mask.erase(previous + 1, last - previous);
+    loop.post = PostAction::Reread;
+    loop.placement = 3;
+}
+
+void OpenArchive(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    if (!p.cursor || !p.cursor->entry || IsDirectory(p.cursor)) return;
+    DrawCursorLine(p, false);
+    const int result = OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry->name);
+    if (result == kRunRestart || result == kRunUserMenu) {
+        loop.result = result;
+        loop.quit = true;
+        return;
+    }
+    EnterPanelDirectory(p);
+    loop.post = PostAction::NestedRunEnded;
+    loop.placement = 1;
+    loop.fullRedraw = true;
+}
+
 void EnterDirectory(LoopState& loop, const std::string& name) {
     if (panels::ChangeDirectory(name) != 0) return;
     loop.post = PostAction::Reread;
@@ -63,6 +102,10 @@ void EnterDirectory(LoopState& loop, const std::string& name) {
 }
 
 void GoToParent(LoopState& loop) {
+    if (loop.panel->archiveType != 0) {
+        LeaveArchiveDirectory(loop);
+        return;
+    }
     const std::string path = loop.panel->path;
     const std::size_t slash = path.find_last_of('/');
     if (path.empty() || path == "/" || slash == std::string::npos) return;
@@ -354,7 +397,11 @@ void Dispatch(LoopState& loop, int key) {
             if (IsParent(p.cursor)) {
                 GoToParent(loop);
             } else if (IsDirectory(p.cursor)) {
-                EnterDirectory(loop, p.cursor->entry->name);
+                if (p.archiveType != 0) {
+                    EnterArchiveDirectory(loop, p.cursor->entry->name);
+                } else {
+                    EnterDirectory(loop, p.cursor->entry->name);
+                }
             } else {
                 ToggleSelection(loop, true);
             }
@@ -432,6 +479,7 @@ void Dispatch(LoopState& loop, int key) {
         case Command::ColumnForward: MoveCursor(loop, perColumn); break;
         case Command::RootDirectory: RootDirectory(loop); break;
         case Command::About: About(); break;
+        case Command::OpenArchive: OpenArchive(loop); break;
         case Command::QuickSearch: QuickSearch(loop); break;
         case Command::Redraw: loop.fullRedraw = true; break;
         default:

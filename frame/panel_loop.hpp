@@ -51,7 +51,8 @@ void PlaceCursorOn(panels::FilePanel& panel, panels::FileNode* node);
 // Finds a node by name (case-insensitive); nullptr when none.
 panels::FileNode* FindNodeByName(panels::FileNode* head, const std::string& name);
 int IndexOf(const panels::FileNode* head, const panels::FileNode* node);
-void DrawPanelList(panels::FilePanel& panel, int listLevel);
+// The whole list window; only the active panel shows its cursor bar.
+void DrawPanelList(panels::FilePanel& panel, int listLevel, bool active = true);
 void DrawCursorLine(panels::FilePanel& panel, bool cursor);
 // Every list entry of the panel counted from the head, error entries excepted.
 int ListLength(const panels::FilePanel& panel);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "archive/archive_list.hpp"
+#include "archive/archive_type.hpp"
 #include "frame/key_bar.hpp"
 #include "frame/key_layout.hpp"
 #include "frame/panel_loop.hpp"
@@ -90,7 +92,7 @@ void DrawLoopScreen(LoopState& loop) {
         // While the partner shows the drive state in this window, its list stays hidden.
         const panels::FilePanel* partner = p == first ? second : first;
         if (partner && (partner->displayFlags & panels::kDisplayStatePanel)) continue;
-        DrawPanelList(*p, FileListLevel());
+        DrawPanelList(*p, FileListLevel(), p == loop.panel);
     }
     if (Option(13)) (void)menus::RunMenuBar(PanelMenuBar(), true, 0);
 }
@@ -106,8 +108,7 @@ void CarryOutOtherAction(LoopState& loop) {
     if (!EnterPanelDirectory(*other)) return;
     panels::RefreshDirectory(*other->list, other->mask, *other);
     ClampView(*other);
-    DrawPanelList(*other, FileListLevel());
-    DrawCursorLine(*other, false);
+    DrawPanelList(*other, FileListLevel(), false);
     EnterPanelDirectory(*loop.panel);
 }
 
@@ -315,7 +316,9 @@ void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks) {
     const std::string now = platform::CurrentDirectory();
     const bool changed = now != panel.path;
     panel.path = now;
-    if (keepMarks && !changed) {
+    if (panel.archiveType != 0) {
+        archive::ReadArchiveList(*panel.list, panel);
+    } else if (keepMarks && !changed) {
         panels::RefreshDirectory(*panel.list, panel.mask, panel);
     } else {
         panels::ReadDirectory(*panel.list, panel.mask, panel);
@@ -429,7 +432,6 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     PlaceCursorOn(panel, head);
     if (panel.next) PlaceCursorOn(*panel.next, *panel.next->list);
     DrawLoopScreen(loop);
-    if (panel.next) DrawCursorLine(*panel.next, false);
 
     while (!loop.quit) OnePass(loop);
 
@@ -440,6 +442,32 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     --level;
     gCurrentPanel = previousCurrent;
     return loop.result;
+}
+
+int OpenArchivePanel(int mode, int layout, const std::string& archiveName) {
+    const int type = archive::ArchiveType(archiveName);
+    if (type == archive::kNotArchive) return 0;
+    auto first = NewPanel(static_cast<std::uint32_t>(layout));
+    first->archiveType = static_cast<std::uint32_t>(type);
+    first->mask = archiveName + "/*.*";
+    archive::ReadArchiveList(*first->list, *first);
+    if (layout == static_cast<int>(panels::kLayoutTwoLists)) {
+        auto second = NewPanel(panels::kLayoutTwoLists);
+        second->displayFlags = first->displayFlags;
+        panels::ReadDirectory(*second->list, second->mask, *second);
+        second->prev = first.get();
+        first->next = second.release();
+    }
+    const std::string saved = platform::CurrentDirectory();
+    std::string mask = first->mask;
+    const int result = CommandLoop(mode, mask, *first->list, *first);
+    if (FileListLevel() >= 1) panels::ChangeDirectory(saved);
+    if (first->next) {
+        FreePanel(first->next);
+        delete first->next;
+    }
+    FreePanel(first.get());
+    return result;
 }
 
 int PanelRun(int mode, int layout, const std::string* left, const std::string* right) {

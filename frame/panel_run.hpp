@@ -18,6 +18,10 @@ int PanelRun(int mode, int layout, const std::string* left, const std::string* r
 // Runs the command loop on a prepared panel whose list head is `head`.
 int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::FilePanel& panel);
 
+// The panel run of an archive: its members listed like a directory in a nested loop. Returns the
+// loop's result, or 0 when the file is no known archive.
+int OpenArchivePanel(int mode, int layout, const std::string& archiveName);
+
 // Nesting of ordinary file lists and of global lists.
 int FileListLevel();
 int GlobalListLevel();

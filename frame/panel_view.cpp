@@ -160,7 +160,7 @@ void DrawCursorLine(panels::FilePanel& panel, bool cursor) {
     screen::SelectWindow(previous);
 }
 
-void DrawPanelList(panels::FilePanel& panel, int listLevel) {
+void DrawPanelList(panels::FilePanel& panel, int listLevel, bool active) {
     if (!panel.window) return;
     panel.columnWidth = panels::NameColumnWidth(panel, (panel.displayFlags & panels::kDisplayGlobal) != 0);
     ClampView(panel);
@@ -179,7 +179,7 @@ void DrawPanelList(panels::FilePanel& panel, int listLevel) {
     if (!(panel.displayFlags & panels::kDisplayGlobal)) screen::DrawSeparator(panel.window, 0, panel.window->height - 4);
     screen::EndDeferredRefresh(2);
     screen::ShowWindowArea(*panel.window);
-    DrawCursorLine(panel, true);
+    if (active) DrawCursorLine(panel, true);
     panels::DrawPanelFigures(panel.window, panel.cursor, panel, listLevel);
 }
 

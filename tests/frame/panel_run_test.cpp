@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "companions/companion_files.hpp"
 #include "frame/commands.hpp"
 #include "frame/settings.hpp"
 #include "frame/startup.hpp"
@@ -39,6 +40,9 @@ protected:
         frame::Setup().options[1] = 1;  // ask before ending
         frame::Setup().panelLayout = 3;
         path_ = dir_.Path().string();
+        // The companion files beside a settings file, as start-up puts them there.
+        frame::SetSettingsPath(settings_ / "quilldeck.SET");
+        frame::InstallMissingCompanions(settings_ / "quilldeck.SET");
         Console().OnStarved([this] { NextStep(); });
     }
     void TearDown() override {
@@ -64,6 +68,7 @@ protected:
     std::string LeftStatus() { return Console().Text(1, 20, 38); }
 
     testsupport::TempDir dir_{"qd-panels"};
+    testsupport::TempDir settings_{"qd-settings"};
     std::string path_;
 
 private:
@@ -224,6 +229,20 @@ TEST_F(PanelRunTest, DisplayFormsGotoAndMask) {
     Run();
 }
 
+TEST_F(PanelRunTest, MenusByF9AndAltLetters) {
+    Keys({F9});  // opens the first menu, " Wi^ndow"
+    Then([this] {
+        EXPECT_NE(Dump().find(" Short"), std::string::npos) << Dump();
+        Keys({'F'});  // " ^Full": the full display form
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(1, 4, 38).find("1000"), std::string::npos) << Dump();
+        Keys({frame::keys::ALT_S, ESC});  // " ^Special " opens by its Alt letter; Esc closes it
+    });
+    ThenQuit();
+    Run();
+}
+
 TEST_F(PanelRunTest, NestedListEndsWithoutTheQuestion) {
     Keys({frame::keys::ALT_R, 'N'});  // Di^rectory menu: " ^Next file list "
     Then([this] {
@@ -292,6 +311,45 @@ TEST_F(PanelRunTest, UserMenuAndRestartEndTheRun) {
     Then([this] { Keys({frame::keys::CTRL_Q}); });  // half height: the screen is rebuilt
     EXPECT_EQ(Run(), frame::kRunRestart);
     EXPECT_EQ(frame::Setup().halfHeight, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class ArchivePanelTest : public PanelRunTest {};
+
+TEST_F(ArchivePanelTest, OpenGoDownAndUpAndLeave) {
+    testsupport::TempDir source{"qd-zip-source"};
+    source.File("top.txt", 2);
+    source.File("d1/a.txt", 1);
+    source.File("d1/d2/b.txt", 1);
+    const std::string zip = dir_ / "test.zip";
+    ASSERT_EQ(std::system(("cd '" + source.Path().string() + "' && zip -qr '" + zip + "' .").c_str()), 0);
+    // .., alpha, beta, a.txt, b.doc, c, test.zip: Enter on the archive opens it.
+    Keys({END, RETURN});
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find("/test.zip/*.*"), std::string::npos) << Dump();
+        EXPECT_TRUE(Shows(1, 1, {"..", "D1  ", "TOP     .TXT"}));
+        EXPECT_EQ(frame::FileListLevel(), 2);
+        Keys({DOWN, RETURN});
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find("/test.zip/d1/*.*"), std::string::npos) << Dump();
+        EXPECT_TRUE(Shows(1, 1, {"..", "D2  ", "A       .TXT"}));
+        Keys({CTRL_PGUP});
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find("/test.zip/*.*"), std::string::npos);
+        EXPECT_EQ(LeftStatus().substr(0, 2), "D1");  // back on the directory left
+        Keys({ESC});
+    });
+    Then([this] {
+        EXPECT_EQ(frame::FileListLevel(), 1);
+        EXPECT_EQ(LeftStatus().substr(0, 12), "test    .zip");
+    });
+    ThenQuit();
+    Run();
 }
 
 }  // namespace
