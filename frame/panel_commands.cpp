@@ -56,6 +56,20 @@ int AskLine(LoopState& loop, std::string& text, const char* prompt, int width, i
     return input::InputBox(text, prompt, col, row, width, maxLength);
 }
 
+// Back from a nested run: a restart or the user menu ends this loop too; otherwise the panel
+// returns to its directory and is read again.
+void AfterNestedRun(LoopState& loop, int result) {
+    if (result == kRunRestart || result == kRunUserMenu) {
+        loop.result = result;
+        loop.quit = true;
+        return;
+    }
+    EnterPanelDirectory(*loop.panel);
+    loop.post = PostAction::NestedRunEnded;
+    loop.placement = 1;
+    loop.fullRedraw = true;
+}
+
 // Inside an archive panel the mask holds the archive name, "/", the inner directory (each level
 // followed by "/") and the file mask.
 void EnterArchiveDirectory(LoopState& loop, const std::string& name) {
@@ -83,16 +97,7 @@ void OpenArchive(LoopState& loop) {
     FilePanel& p = *loop.panel;
     if (!p.cursor || !p.cursor->entry || IsDirectory(p.cursor)) return;
     DrawCursorLine(p, false);
-    const int result = OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry->name);
-    if (result == kRunRestart || result == kRunUserMenu) {
-        loop.result = result;
-        loop.quit = true;
-        return;
-    }
-    EnterPanelDirectory(p);
-    loop.post = PostAction::NestedRunEnded;
-    loop.placement = 1;
-    loop.fullRedraw = true;
+    AfterNestedRun(loop, OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry->name));
 }
 
 void EnterDirectory(LoopState& loop, const std::string& name) {
@@ -337,17 +342,8 @@ void NextFileList(LoopState& loop) {
     const std::string right = other ? other->path : p.path;
     loop.previousPath = p.path;
     DrawCursorLine(p, false);
-    const int result = PanelRun(loop.mode, static_cast<int>(loop.firstPanel->layout), &left, &right);
-    if (result == kRunRestart || result == kRunUserMenu) {
-        loop.result = result;
-        loop.quit = true;
-        return;
-    }
-    EnterPanelDirectory(p);
-    loop.post = PostAction::NestedRunEnded;
-    loop.placement = 1;
+    AfterNestedRun(loop, PanelRun(loop.mode, static_cast<int>(loop.firstPanel->layout), &left, &right));
     loop.otherAction = 3;
-    loop.fullRedraw = true;
 }
 
 void About() {

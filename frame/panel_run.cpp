@@ -60,6 +60,18 @@ void FreePanel(panels::FilePanel* panel) {
     panels::FreeList(*panel->list);
 }
 
+// Runs the command loop on a run's panels, then returns to the directory the run started in when
+// an outer loop goes on, and frees the panels.
+int RunAndFree(int mode, std::unique_ptr<panels::FilePanel> first, const std::string& saved) {
+    std::string mask = first->mask;
+    const int result = CommandLoop(mode, mask, *first->list, *first);
+    if (FileListLevel() >= 1) panels::ChangeDirectory(saved);
+    std::unique_ptr<panels::FilePanel> second(first->next);
+    FreePanel(second.get());
+    FreePanel(first.get());
+    return result;
+}
+
 int DriveIndexOf(const std::string& path) {
     const int drive = platform::DriveOfPath(path);
     return drive >= 1 && drive <= 26 ? drive - 1 : 2;
@@ -459,15 +471,7 @@ int OpenArchivePanel(int mode, int layout, const std::string& archiveName) {
         first->next = second.release();
     }
     const std::string saved = platform::CurrentDirectory();
-    std::string mask = first->mask;
-    const int result = CommandLoop(mode, mask, *first->list, *first);
-    if (FileListLevel() >= 1) panels::ChangeDirectory(saved);
-    if (first->next) {
-        FreePanel(first->next);
-        delete first->next;
-    }
-    FreePanel(first.get());
-    return result;
+    return RunAndFree(mode, std::move(first), saved);
 }
 
 int PanelRun(int mode, int layout, const std::string* left, const std::string* right) {
@@ -486,15 +490,7 @@ int PanelRun(int mode, int layout, const std::string* left, const std::string* r
         first->next = second.release();
         panels::ChangeDirectory(first->path);
     }
-    std::string mask = first->mask;
-    const int result = CommandLoop(mode, mask, *first->list, *first);
-    if (FileListLevel() >= 1) panels::ChangeDirectory(saved);
-    if (first->next) {
-        FreePanel(first->next);
-        delete first->next;
-    }
-    FreePanel(first.get());
-    return result;
+    return RunAndFree(mode, std::move(first), saved);
 }
 
 }  // namespace frame
