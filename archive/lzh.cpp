@@ -1,0 +1,331 @@
+// The LHarc (LZH) member-list reader: walks the member headers one after the other, skipping each
+// member's packed data, and hands every member to the panel's list under its path. Level-0 and
+// level-1 headers are read by their header size byte and checksum; level-1 extended headers and
+// level-2 headers (what lha writes by default) also give the directory part of the path and the
+// UNIX time. The archive is untrusted: every field is taken from the bytes actually read, and
+// every walk moves forward, so any file ends the listing.
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archive/readers.hpp"
+#include "panels/directory.hpp"
+#include "platform/file_system.hpp"
+#include "screen/box.hpp"
+
+namespace archive {
+namespace {
+
+constexpr const char* kError = "Error:";
+constexpr const char* kWarning = "Warning:";
+constexpr const char* kInvalidHeader = "Invalid header (LHarc file ?)\a";
+constexpr const char* kChecksumError = "Checksum error (LHarc file?)\a";
+constexpr const char* kUnknownHeader = "Unknown header (LHarc file ?)";
+
+// Offsets shared by every header level.
+constexpr std::size_t kMethod = 2;
+constexpr std::size_t kPackedSize = 7;
+constexpr std::size_t kOriginalSize = 11;
+constexpr std::size_t kStamp = 15;  // DOS stamp (levels 0, 1) or UNIX time (level 2)
+constexpr std::size_t kLevel = 20;
+// Levels 0 and 1.
+constexpr std::size_t kFixedBytes = 20;  // header bytes from offset 2 up to the name length
+constexpr std::size_t kNameLength = 21;
+constexpr std::size_t kName = 22;
+constexpr std::size_t kUnixExtension = 34;  // D of a header with the UNIX extension
+// Level 2.
+constexpr std::size_t kLevel2Base = 26;
+constexpr std::size_t kLevel2OsId = 23;
+constexpr std::size_t kLevel2FirstExtension = 24;
+
+// Extended header types.
+constexpr std::uint8_t kExtHeaderCrc = 0x00;
+constexpr std::uint8_t kExtFileName = 0x01;
+constexpr std::uint8_t kExtDirectory = 0x02;
+constexpr std::uint8_t kExtUnixTime = 0x54;
+constexpr std::uint8_t kDirectorySeparator = 0xFF;  // between the components of a directory name
+
+std::uint32_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
+}
+std::uint32_t Le32(const std::uint8_t* p) {
+    return Le16(p) | Le16(p + 2) << 16;
+}
+
+void Report(const char* level, const std::string& text) {
+    screen::MessageBox("%s %s", level, text.c_str());
+}
+
+// CRC-16 with the reflected polynomial 0xA001, starting at 0: the CRC of level-2 headers.
+std::uint32_t Crc16(const std::uint8_t* bytes, std::size_t size) {
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+}
+
+// Reads at absolute offsets; a short read at the end of the file is not an error of the stream.
+class ArchiveFile {
+  public:
+    bool Open(const std::string& name) {
+        in_.open(name, std::ios::binary);
+        if (!in_) return false;
+        in_.seekg(0, std::ios::end);
+        const std::streamoff end = in_.tellg();
+        size_ = end >= 0 ? end : 0;
+        in_.clear();
+        return true;
+    }
+    // The number of bytes read, fewer than `count` only at the end of the file.
+    std::size_t ReadAt(std::int64_t offset, std::uint8_t* buffer, std::size_t count) {
+        if (offset < 0 || offset >= size_ || count == 0) return 0;
+        in_.clear();
+        if (!in_.seekg(offset)) return 0;
+        in_.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
+        const std::streamsize got = in_.gcount();
+        in_.clear();
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+
+  private:
+    std::ifstream in_;
+    std::int64_t size_ = 0;
+};
+
+// The name with its extension (from the last "." of the last component) replaced by ".lzh".
+std::string WithLzhExtension(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? name.substr(0, dot) : name) + ".lzh";
+}
+
+void LowerAscii(std::string& text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+}
+
+bool HasLowerAscii(const std::string& text) {
+    for (const char c : text)
+        if (c >= 'a' && c <= 'z') return true;
+    return false;
+}
+
+void SwapColonsAndSlashes(std::string& text) {
+    for (char& c : text) c = c == ':' ? '/' : c == '/' ? ':' : c;
+}
+
+// The member's path from its directory and file name, converted by the extension type.
+std::string ConvertedPath(std::string directory, std::string name, std::uint8_t extensionType) {
+    if (extensionType == 'm') {
+        // The colons and slashes of the names themselves; the directory separator stays "/".
+        SwapColonsAndSlashes(directory);
+        SwapColonsAndSlashes(name);
+    }
+    std::string path = directory;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+    path += name;
+    if (extensionType == 'M' || (extensionType != 'U' && extensionType != 'm' && !HasLowerAscii(path)))
+        LowerAscii(path);
+    return path;
+}
+
+// A directory name of an extended header, its components separated by 0xFF (or "\", "/").
+std::string DirectoryName(const std::uint8_t* bytes, std::size_t size) {
+    std::string directory;
+    for (std::size_t i = 0; i < size && bytes[i] != 0; ++i)
+        directory.push_back(bytes[i] == kDirectorySeparator ? '/' : static_cast<char>(bytes[i]));
+    return directory;
+}
+
+std::string FileName(const std::uint8_t* bytes, std::size_t size) {
+    std::string name;
+    for (std::size_t i = 0; i < size && bytes[i] != 0; ++i) name.push_back(static_cast<char>(bytes[i]));
+    return name;
+}
+
+// What a header tells about its member.
+struct Member {
+    std::string directory;
+    std::string name;
+    std::uint8_t extensionType = 0;
+    std::uint32_t originalSize = 0;
+    std::uint32_t dosStamp = 0;
+    bool hasUnixTime = false;
+    std::uint32_t unixTime = 0;
+    std::int64_t next = 0;  // offset of the next header
+};
+
+// Takes what an extended header holds (type byte, then its data) into the member.
+void TakeExtension(std::uint8_t type, const std::uint8_t* data, std::size_t size, Member& member) {
+    if (type == kExtFileName) {
+        member.name = FileName(data, size);
+    } else if (type == kExtDirectory) {
+        member.directory = DirectoryName(data, size);
+    } else if (type == kExtUnixTime && size >= 4) {
+        member.hasUnixTime = true;
+        member.unixTime = Le32(data);
+    }
+}
+
+// The extended headers of a level-1 header: they lie in front of the packed data and are counted
+// in its size. False when the chain leaves that room or the file, or holds a size below 3. Each
+// one moves forward, so the walk ends at the end of the file.
+bool ReadLevel1Extensions(ArchiveFile& file, std::int64_t at, std::uint32_t size, std::uint32_t room, Member& member) {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t used = 0;
+    while (size != 0) {
+        if (size < 3 || size > room - used) return false;
+        bytes.resize(size);
+        if (file.ReadAt(at + used, bytes.data(), size) < size) return false;
+        TakeExtension(bytes[0], bytes.data() + 1, size - 3, member);
+        used += size;
+        size = Le16(bytes.data() + size - 2);
+    }
+    return true;
+}
+
+enum class Step { Listed, Stop };
+
+// A level-0 or level-1 header of H + 2 bytes at `offset` whose first byte is H.
+Step ReadLevel01(ArchiveFile& file, std::int64_t offset, std::size_t h, Member& member) {
+    std::vector<std::uint8_t> header(h + 2);
+    header[0] = static_cast<std::uint8_t>(h);
+    if (file.ReadAt(offset + 1, header.data() + 1, h + 1) < h + 1) {
+        Report(kError, kInvalidHeader);
+        return Step::Stop;
+    }
+    std::uint8_t sum = 0;
+    for (std::size_t i = 2; i < h + 2; ++i) sum = static_cast<std::uint8_t>(sum + header[i]);
+    if (sum != header[1]) Report(kWarning, kChecksumError);
+
+    // D = H - N: 20 (no rest), 22 (data CRC) or at least 24 (CRC, extension type, minor version).
+    const std::size_t n = h >= kFixedBytes ? header[kNameLength] : 0;
+    const std::size_t d = h >= kFixedBytes + n ? h - n : 0;
+    if (d != 20 && d != 22 && d < 24) {
+        Report(kWarning, kUnknownHeader);
+        return Step::Stop;
+    }
+    const std::uint8_t* rest = header.data() + kName + n;
+    member.name = std::string(reinterpret_cast<const char*>(header.data() + kName), n);
+    member.extensionType = d >= 24 ? rest[2] : 0;
+    member.originalSize = Le32(header.data() + kOriginalSize);
+    member.dosStamp = Le32(header.data() + kStamp);
+    if (member.extensionType == 'U' && d >= kUnixExtension) {
+        member.hasUnixTime = true;
+        member.unixTime = Le32(rest + 4);
+    }
+    const std::uint32_t packed = Le32(header.data() + kPackedSize);
+    const std::int64_t data = offset + static_cast<std::int64_t>(h) + 2;
+    // A level-1 header ends with the size of its first extended header.
+    if (header[kLevel] == 1 && d >= 25 && !ReadLevel1Extensions(file, data, Le16(header.data() + h), packed, member)) {
+        Report(kError, kInvalidHeader);
+        return Step::Stop;
+    }
+    member.next = data + packed;
+    return Step::Listed;
+}
+
+// A level-2 header: a 16-bit size for the whole header, the UNIX time, the OS id, and extended
+// headers that end with the header.
+Step ReadLevel2(ArchiveFile& file, std::int64_t offset, std::size_t size, Member& member) {
+    if (size < kLevel2Base) {
+        Report(kError, kInvalidHeader);
+        return Step::Stop;
+    }
+    std::vector<std::uint8_t> header(size);
+    if (file.ReadAt(offset, header.data(), size) < size) {
+        Report(kError, kInvalidHeader);
+        return Step::Stop;
+    }
+    member.extensionType = header[kLevel2OsId];
+    member.originalSize = Le32(header.data() + kOriginalSize);
+    member.hasUnixTime = true;
+    member.unixTime = Le32(header.data() + kStamp);
+    std::size_t at = kLevel2Base;
+    std::size_t extension = Le16(header.data() + kLevel2FirstExtension);
+    std::size_t crcAt = 0;
+    while (extension != 0) {
+        if (extension < 3 || extension > size - at) {
+            Report(kError, kInvalidHeader);
+            return Step::Stop;
+        }
+        const std::uint8_t type = header[at];
+        if (type == kExtHeaderCrc && extension >= 5) crcAt = at + 1;
+        TakeExtension(type, header.data() + at + 1, extension - 3, member);
+        at += extension;
+        extension = Le16(header.data() + at - 2);
+    }
+    if (crcAt != 0) {
+        const std::uint32_t stored = Le16(header.data() + crcAt);
+        header[crcAt] = header[crcAt + 1] = 0;
+        if (Crc16(header.data(), size) != stored) Report(kWarning, kChecksumError);
+    }
+    member.next = offset + static_cast<std::int64_t>(size) + Le32(header.data() + kPackedSize);
+    return Step::Listed;
+}
+
+// A level-2 header is told by its level byte and the dashes around its method id, so that one
+// whose size is a multiple of 256 is not taken for the end of the archive.
+bool IsLevel2(const std::uint8_t* start, std::size_t got) {
+    return got > kLevel && start[kLevel] == 2 && start[kMethod] == '-' && start[kMethod + 4] == '-';
+}
+
+panels::FileEntry MemberEntry(const Member& member) {
+    // The UNIX time where the header holds one, else the DOS stamp taken as local time; a stamp
+    // of 0 stands for no date and gives the earliest packed date.
+    std::time_t calendar = 0;
+    if (member.hasUnixTime)
+        calendar = static_cast<std::time_t>(member.unixTime);
+    else if (member.dosStamp != 0)
+        calendar = platform::UnpackDateTime({static_cast<std::uint16_t>(member.dosStamp >> 16),
+                                             static_cast<std::uint16_t>(member.dosStamp & 0xFFFF)});
+    const platform::PackedDateTime packed = platform::PackDateTime(calendar);
+    panels::FileEntry e;
+    e.attributes = 0;
+    e.date = packed.date;
+    e.time = packed.time;
+    e.size = member.originalSize;
+    e.name = ConvertedPath(member.directory, member.name, member.extensionType);
+    return e;
+}
+
+}  // namespace
+
+int ReadLzhList(panels::FileNode*& head, panels::FilePanel& panel, const std::string& archiveName) {
+    ArchiveFile file;
+    if (!file.Open(archiveName)) {
+        const std::string retry = WithLzhExtension(archiveName);
+        if (retry == archiveName || !file.Open(retry)) {
+            Report(kError, retry);  // the last name tried
+            return 0;
+        }
+    }
+    std::int64_t offset = 0;
+    // Every header moves the offset forward by at least its own size; reads end at the end of
+    // the file.
+    for (;;) {
+        std::uint8_t start[kLevel + 1];
+        const std::size_t got = file.ReadAt(offset, start, sizeof start);
+        if (got == 0) break;
+        Member member;
+        Step step;
+        if (IsLevel2(start, got))
+            step = ReadLevel2(file, offset, Le16(start), member);
+        else if (start[0] == 0)
+            break;
+        else
+            step = ReadLevel01(file, offset, start[0], member);
+        if (step == Step::Stop) break;
+        panels::InsertArchiveEntry(head, panel, MemberEntry(member));
+        offset = member.next;
+    }
+    return 0;
+}
+
+}  // namespace archive
