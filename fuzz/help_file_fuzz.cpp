@@ -3,6 +3,7 @@
 // must stay within their limit and the viewer must always end with its window gone.
 #define FUZZ_TARGET_NAME "help_file_fuzz"
 #include "fuzz/support/fuzz_check.hpp"
+#include "fuzz/support/fuzz_screen.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,17 +21,7 @@
 namespace {
 
 
-platform::HeadlessConsole& Console() {
-    static platform::HeadlessConsole* console = [] {
-        auto owned = std::make_unique<platform::HeadlessConsole>(80, 25);
-        platform::HeadlessConsole* raw = owned.get();
-        platform::InstallConsole(std::move(owned));
-        screen::Screen().videoMode = -1;
-        screen::InitScreen(true);
-        return raw;
-    }();
-    return *console;
-}
+platform::HeadlessConsole& Console() { return fuzzsupport::FuzzConsole(); }
 
 void CheckLines(const std::string& text) {
     std::istringstream in(text);

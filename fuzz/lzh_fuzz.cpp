@@ -4,6 +4,7 @@
 // within what one header can hold and without a separator.
 #define FUZZ_TARGET_NAME "lzh_fuzz"
 #include "fuzz/support/fuzz_check.hpp"
+#include "fuzz/support/fuzz_screen.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,16 +21,12 @@
 namespace {
 
 platform::HeadlessConsole& Console() {
-    static platform::HeadlessConsole* console = [] {
-        auto owned = std::make_unique<platform::HeadlessConsole>(80, 25);
-        platform::HeadlessConsole* raw = owned.get();
-        platform::InstallConsole(std::move(owned));
-        screen::Screen().videoMode = -1;
-        screen::InitScreen(true);
-        raw->OnStarved([raw] { raw->PushKey(platform::KeyEvent{char32_t{0x1B}, 0, 0}); });
-        return raw;
+    static platform::HeadlessConsole& console = [] () -> platform::HeadlessConsole& {
+        platform::HeadlessConsole& console = fuzzsupport::FuzzConsole();
+        console.OnStarved([&console] { console.PushKey(platform::KeyEvent{char32_t{0x1B}, 0, 0}); });
+        return console;
     }();
-    return *console;
+    return console;
 }
 
 void CheckList(const panels::FileNode* head, const panels::FilePanel& panel) {

@@ -4,6 +4,7 @@
 // separator, and the counters must match the nodes.
 #define FUZZ_TARGET_NAME "zoo_fuzz"
 #include "fuzz/support/fuzz_check.hpp"
+#include "fuzz/support/fuzz_screen.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,17 +25,7 @@
 
 namespace {
 
-platform::HeadlessConsole& Console() {
-    static platform::HeadlessConsole* console = [] {
-        auto owned = std::make_unique<platform::HeadlessConsole>(80, 25);
-        platform::HeadlessConsole* raw = owned.get();
-        platform::InstallConsole(std::move(owned));
-        screen::Screen().videoMode = -1;
-        screen::InitScreen(true);
-        return raw;
-    }();
-    return *console;
-}
+platform::HeadlessConsole& Console() { return fuzzsupport::FuzzConsole(); }
 
 // The reader's messages go to standard output; while it runs they go to /dev/null instead, so
 // that the driver's own report stays readable.
