@@ -104,6 +104,8 @@ void DrawLoopScreen(LoopState& loop) {
         // While the partner shows the drive state in this window, its list stays hidden.
         const panels::FilePanel* partner = p == first ? second : first;
         if (partner && (partner->displayFlags & panels::kDisplayStatePanel)) continue;
+        // The frame too: the state panel may have drawn its own into this window.
+        screen::SetWindowTitle(p->window, p->window->title);
         DrawPanelList(*p, FileListLevel(), p == loop.panel);
     }
     if (Option(13)) (void)menus::RunMenuBar(PanelMenuBar(), true, 0);
