@@ -192,7 +192,7 @@ void BuildSearchSpec(panels::FilePanel& panel) {
     panel.searchSpec = panel.path;
     if (panel.searchSpec.empty() || panel.searchSpec.back() != '/') panel.searchSpec += '/';
     panel.searchSpec += panel.mask;
-    // The window's title is the search specification; its frame is drawn again only when it changed.
+    // The window's title is the path and mask; its frame is drawn again only when it changed.
     const std::string title = " " + panel.searchSpec + " ";
     if (panel.window && panel.window->title != title) {
         screen::SetWindowTitle(panel.window, title);

@@ -63,13 +63,13 @@ struct OffsetCheck {
     constexpr void Skip(char) { pos += 1; }
     constexpr void Skip(std::uint8_t) { pos += 1; }
     constexpr void Skip(std::uint16_t) { pos += 2; }
-    constexpr void Skip(const UserFunctionKey& key) {
-        Skip(key.comment);
-        Skip(key.command);
-    }
     template <typename T, std::size_t N>
     constexpr void Skip(const T (&items)[N]) {
         for (const T& item : items) Skip(item);
+    }
+    constexpr void Skip(const UserFunctionKey& key) {
+        Skip(key.comment);
+        Skip(key.command);
     }
 };
 

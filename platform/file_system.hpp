@@ -94,7 +94,7 @@ class FindHandle {
 // AccessDenied, NoMoreFiles (nothing matched), ...
 OsError FindFirst(std::string_view directory, std::string_view mask, std::uint32_t attributes,
                   FindHandle& handle, FindEntry& entry, unsigned flags = kFindDefault);
-// The same with a search specification "dir/mask" ("mask" alone: the current directory).
+// The same with a search pattern "dir/mask" ("mask" alone: the current directory).
 OsError FindFirst(std::string_view spec, std::uint32_t attributes, FindHandle& handle, FindEntry& entry,
                   unsigned flags = kFindDefault);
 // The next entry; NoMoreFiles at the end (the handle stays open until FindClose or destruction).
