@@ -171,18 +171,18 @@ int ReadPanelKey(LoopState& loop) {
     const Geometry g = ComputeGeometry(loop);
     DrawKeyBar(loop.userPage);
     std::vector<screen::MouseArea> areas;
+    // Area fields are bytes, and rows above 100 count from the bottom: larger screens clip the areas.
+    const auto col = [](int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 254)); };
+    const auto row = [](int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 100)); };
     if (p.window) {
         const screen::TextWindow& w = *p.window;
-        areas.push_back({static_cast<std::uint8_t>(w.left + 1), static_cast<std::uint8_t>(w.top + 1),
-                         static_cast<std::uint8_t>(w.left + w.width - 2),
-                         static_cast<std::uint8_t>(w.top + p.entriesPerColumn), screen::kMouseListClick,
-                         screen::kMouseListRightClick, 0});
+        areas.push_back({col(w.left + 1), row(w.top + 1), col(w.left + w.width - 2), row(w.top + p.entriesPerColumn),
+                         screen::kMouseListClick, screen::kMouseListRightClick, 0});
     }
     if (panels::FilePanel* other = OtherPanel(loop); other && other != &p && other->window) {
         const screen::TextWindow& w = *other->window;
-        areas.push_back({static_cast<std::uint8_t>(w.left), static_cast<std::uint8_t>(w.top),
-                         static_cast<std::uint8_t>(w.left + w.width - 1),
-                         static_cast<std::uint8_t>(w.top + w.height - 1), input::TAB, input::TAB, 0});
+        areas.push_back({col(w.left), row(w.top), col(w.left + w.width - 1), row(w.top + w.height - 1), input::TAB,
+                         input::TAB, 0});
     }
     AddKeyBarAreas(areas);
     areas.push_back(screen::kMouseAreaEnd);
