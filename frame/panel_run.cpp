@@ -120,8 +120,10 @@ void CarryOutOtherAction(LoopState& loop) {
     if (action == 2) action = other->path == loop.panel->path ? 1 : 0;
     if (action != 1 && action != 3) return;
     if (!EnterPanelDirectory(*other)) return;
+    // The refresh may free the nodes the other panel's cursor and view point to: find its entry again.
+    const std::string cursorName = other->cursor && other->cursor->entry ? other->cursor->entry->name : "";
     panels::RefreshDirectory(*other->list, other->mask, *other);
-    ClampView(*other);
+    PlaceCursorOn(*other, FindNodeByName(*other->list, cursorName));
     DrawPanelList(*other, FileListLevel(), false);
     EnterPanelDirectory(*loop.panel);
 }
