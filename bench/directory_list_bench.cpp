@@ -7,16 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
+#include "bench/bench_support.hpp"
 #include "frame/settings.hpp"
 #include "panels/directory.hpp"
 #include "panels/list_order.hpp"
@@ -24,33 +19,11 @@
 
 namespace {
 
-class Directories {
-  public:
-    ~Directories() {
-        std::error_code ignored;
-        for (const auto& [count, path] : made_) std::filesystem::remove_all(path, ignored);
-    }
-
-    const std::string& Get(int count) {
-        auto found = made_.find(count);
-        if (found != made_.end()) return found->second;
-        char pattern[] = "/tmp/qd_listbench_XXXXXX";
-        std::string path = mkdtemp(pattern) ? pattern : "/tmp";
+benchsupport::EmptyFileDirectories& Made() {
+    static benchsupport::EmptyFileDirectories directories("qd_listbench", [](int i, int count) {
         static const char* const kExtensions[] = {".txt", ".c", ".hpp", "", ".tar.gz"};
-        for (int i = 0; i < count; ++i) {
-            const std::string name = path + "/f" + std::to_string((i * 7919LL) % count) + kExtensions[i % 5];
-            const int fd = open(name.c_str(), O_CREAT | O_WRONLY, 0644);
-            if (fd >= 0) close(fd);
-        }
-        return made_.emplace(count, path).first->second;
-    }
-
-  private:
-    std::map<int, std::string> made_;
-};
-
-Directories& Made() {
-    static Directories directories;
+        return "f" + std::to_string((i * 7919LL) % count) + kExtensions[i % 5];
+    });
     return directories;
 }
 
@@ -83,46 +56,52 @@ void ReadByExtension(benchmark::State& state) {
     Read(state, 3);
 }
 
-void RefreshUnchanged(benchmark::State& state) {
-    Enter(state, 0);
-    panels::FilePanel panel;
-    panels::ReadDirectory(*panel.list, "*.*", panel);
-    for (auto _ : state) {
-        panels::RefreshDirectory(*panel.list, "*.*", panel);
-        benchmark::DoNotOptimize(panel.entryCount);
+// The panel of the benchmark's directory, read once in name order before the timed loop; at the
+// end its list is freed and the entries handled are counted.
+struct ReadPanel {
+    explicit ReadPanel(benchmark::State& state) : state(state) {
+        Enter(state, 0);
+        panels::ReadDirectory(*panel.list, "*.*", panel);
     }
-    panels::FreeList(*panel.list);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    ~ReadPanel() {
+        panels::FreeList(*panel.list);
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+    }
+    ReadPanel(const ReadPanel&) = delete;
+    ReadPanel& operator=(const ReadPanel&) = delete;
+
+    benchmark::State& state;
+    panels::FilePanel panel;
+};
+
+void RefreshUnchanged(benchmark::State& state) {
+    ReadPanel read(state);
+    for (auto _ : state) {
+        panels::RefreshDirectory(*read.panel.list, "*.*", read.panel);
+        benchmark::DoNotOptimize(read.panel.entryCount);
+    }
 }
 
 void ResortBySize(benchmark::State& state) {
-    Enter(state, 0);
-    panels::FilePanel panel;
-    panels::ReadDirectory(*panel.list, "*.*", panel);
+    ReadPanel read(state);
     int mode = 0;
     for (auto _ : state) {
         frame::Setup().sortMode = static_cast<std::uint16_t>(mode = mode == 1 ? 0 : 1);
-        panels::ResortList(*panel.list);
+        panels::ResortList(*read.panel.list);
     }
-    panels::FreeList(*panel.list);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // The ordering alone: the entries of a read, shuffled, put in name order again.
 void SortOnly(benchmark::State& state) {
-    Enter(state, 0);
-    panels::FilePanel panel;
-    panels::ReadDirectory(*panel.list, "*.*", panel);
-    std::vector<panels::FileEntry*> read;
-    for (panels::FileNode* n = *panel.list; n; n = n->next) read.push_back(n->entry);
-    std::shuffle(read.begin(), read.end(), std::mt19937(7));  // as the directory might deliver them
+    ReadPanel read(state);
+    std::vector<panels::FileEntry*> shuffled;
+    for (panels::FileNode* n = *read.panel.list; n; n = n->next) shuffled.push_back(n->entry);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));  // as the directory might deliver them
     for (auto _ : state) {
-        std::vector<panels::FileEntry*> entries = read;
+        std::vector<panels::FileEntry*> entries = shuffled;
         panels::SortInReadOrder(entries, 0);
         benchmark::DoNotOptimize(entries.data());
     }
-    panels::FreeList(*panel.list);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // A shell command on the directory, timed from outside, its output thrown away.

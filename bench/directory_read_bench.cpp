@@ -3,46 +3,22 @@
 // fstatat pass as the floor. The directories are made in /tmp on first use and removed at exit.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <map>
 #include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/bench_support.hpp"
 #include "platform/file_system.hpp"
 
 namespace {
 
-class Directories {
-  public:
-    ~Directories() {
-        std::error_code ignored;
-        for (const auto& [count, path] : made_) std::filesystem::remove_all(path, ignored);
-    }
-
-    const std::string& Get(int count) {
-        auto found = made_.find(count);
-        if (found != made_.end()) return found->second;
-        char pattern[] = "/tmp/qd_dirbench_XXXXXX";
-        std::string path = mkdtemp(pattern) ? pattern : "/tmp";
-        for (int i = 0; i < count; ++i) {
-            const std::string name = path + "/file_" + std::to_string(i) + (i % 3 ? ".txt" : ".c");
-            const int fd = open(name.c_str(), O_CREAT | O_WRONLY, 0644);
-            if (fd >= 0) close(fd);
-        }
-        return made_.emplace(count, path).first->second;
-    }
-
-  private:
-    std::map<int, std::string> made_;
-};
-
-Directories& Made() {
-    static Directories directories;
+benchsupport::EmptyFileDirectories& Made() {
+    static benchsupport::EmptyFileDirectories directories("qd_dirbench", [](int i, int) {
+        return "file_" + std::to_string(i) + (i % 3 ? ".txt" : ".c");
+    });
     return directories;
 }
 

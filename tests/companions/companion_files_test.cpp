@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 #include "menus/help.hpp"
 #include "platform/text.hpp"
 #include "tests/support/screen_test.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -126,21 +126,16 @@ class CompanionInstallTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        dir_ = fs::temp_directory_path() / ("qd-companions-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
         settings_ = (dir_ / "quilldeck.set").string();
         std::ofstream(settings_, std::ios::binary) << "settings";
-    }
-    void TearDown() override {
-        ScreenTest::TearDown();
-        fs::remove_all(dir_);
     }
     static std::string Read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    fs::path dir_;
+    testsupport::TempDir temp_{"qd-companions"};
+    const fs::path& dir_ = temp_.Path();
     std::string settings_;
 };
 

@@ -37,13 +37,6 @@ class KeyBarTest : public ScreenTest {
         ScreenTest::TearDown();
     }
 
-    static void ForgetClicks() {
-        screen::MouseState& m = screen::Mouse();
-        m.areas = nullptr;
-        m.lastCol = m.lastRow = -1;
-        for (bool& held : m.held) held = false;
-    }
-
     static void SetKey(UserFunctionKey& key, const char* comment, const char* command) {
         std::memset(&key, 0, sizeof key);
         std::strncpy(key.comment, comment, sizeof key.comment);
@@ -189,9 +182,7 @@ TEST_F(KeyBarTest, LabelsAreClickAreas) {
                   {40, platform::kShiftAlt, 0x16D /* Alt-F6 */},
                   {75, 0, input::F10}};
     for (const auto& c : clicks) {
-        Console().PushMouse(platform::MouseEvent{c.col, 24, platform::kMouseLeft, 0, false, c.shift, 0},
-                            1000);
-        Console().PushMouse(platform::MouseEvent{c.col, 24, 0, 0, false, c.shift, 0}, 10);
+        Click(c.col, 24, 1000, platform::kMouseLeft, c.shift);
         EXPECT_EQ(input::ReadKey(), c.key) << "column " << c.col;
     }
     Keys({'x'});  // read past the last release

@@ -283,23 +283,19 @@ TEST_F(PanelRunTest, KeyBarsFollowCtrlAltAndUserPages) {
 TEST_F(PanelRunTest, MouseClicksOnEntries) {
     Then([this] {
         screen::Mouse().lastTimeMs = 0;
-        Console().PushMouse({3, 5, platform::kMouseLeft, 0, false, 0, 0}, 1000);
-        Console().PushMouse({3, 5, 0, 0, false, 0, 0}, 10);
+        Click(3, 5);
     });
     Then([this] {
         EXPECT_EQ(LeftStatus().substr(0, 12), "b       .doc");
         // A right click selects without moving the cursor.
-        Console().PushMouse({3, 4, platform::kMouseRight, 0, false, 0, 0}, 1000);
-        Console().PushMouse({3, 4, 0, 0, false, 0, 0}, 10);
+        Click(3, 4, 1000, platform::kMouseRight);
     });
     Then([this] {
         EXPECT_EQ(LeftStatus().substr(0, 12), "b       .doc");
         EXPECT_NE(Console().Text(1, 21, 38).find("1/6"), std::string::npos);
         // A double click on a directory enters it.
-        Console().PushMouse({3, 2, platform::kMouseLeft, 0, false, 0, 0}, 1000);
-        Console().PushMouse({3, 2, 0, 0, false, 0, 0}, 10);
-        Console().PushMouse({3, 2, platform::kMouseLeft, 0, false, 0, 0}, 50);
-        Console().PushMouse({3, 2, 0, 0, false, 0, 0}, 10);
+        Click(3, 2);
+        Click(3, 2, 50);
     });
     Then([this] { EXPECT_NE(Console().Text(0).find("/alpha/*.*"), std::string::npos) << Dump(); });
     ThenQuit();

@@ -17,6 +17,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "screen/video.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -47,9 +48,7 @@ std::vector<std::string> Entries(const fs::path& dir) {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qd-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path();
         settings_ = (dir_ / "QD2.SET").string();
         // The state of a fresh start: record zero but the preset layout, default colours.
         frame::Setup() = SetupRecord{};
@@ -60,8 +59,7 @@ protected:
     }
     void TearDown() override {
         std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);  // so that it can be removed
         frame::SetSettingsPath("");
     }
     // A settings file of the given bytes, loaded.
@@ -77,6 +75,7 @@ protected:
         EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin()));
     }
 
+    testsupport::TempDir temp_{"qd-settings"};
     fs::path dir_;
     std::string settings_;
     std::array<std::uint8_t, screen::kColourSlots> defaults_{};

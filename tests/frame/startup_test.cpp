@@ -25,6 +25,7 @@
 #include "screen/video.hpp"
 #include "screen/window.hpp"
 #include "tests/support/screen_test.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -33,12 +34,6 @@ namespace fs = std::filesystem;
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-fs::path MakeTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qd-startup-XXXXXX").string();
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    return pattern;
 }
 
 // Sets or unsets an environment variable for the lifetime of the guard.
@@ -158,10 +153,9 @@ TEST(SettingsLocation, FilesBesideTheSettings) {
 
 class SettingsDirectoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { root_ = MakeTempDir(); }
-    void TearDown() override { fs::remove_all(root_); }
     std::string Path(const std::string& rel) const { return (root_ / rel).string(); }
-    fs::path root_;
+    testsupport::TempDir temp_{"qd-startup"};
+    const fs::path& root_ = temp_.Path();
 };
 
 TEST_F(SettingsDirectoryTest, QdChoosesTheDirectory) {
@@ -195,7 +189,8 @@ TEST_F(SettingsDirectoryTest, FallsBackToTheConfigDirectory) {
 }
 
 TEST(ExitCommandFile, HostileNamesComeBackThroughTheShell) {
-    const fs::path root = MakeTempDir();
+    const testsupport::TempDir temp{"qd-startup"};
+    const fs::path& root = temp.Path();
     const std::vector<std::string> names = {
         "plain",
         "it's got 'quotes' and \"doubles\"",
@@ -227,7 +222,6 @@ TEST(ExitCommandFile, HostileNamesComeBackThroughTheShell) {
         EXPECT_FALSE(fs::exists(fs::path("/") / marker)) << marker;
         EXPECT_FALSE(fs::exists(root / marker)) << marker;
     }
-    fs::remove_all(root);
 }
 
 // Whole start-ups on the headless console with fake panel runs.
@@ -283,7 +277,6 @@ class StartupRunTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        dir_ = MakeTempDir();
         qd_.emplace("QD", dir_.c_str());
         frame::Setup() = frame::SetupRecord{};
         gRuns.clear();
@@ -299,7 +292,6 @@ protected:
         input::SetHelpHandler(nullptr);
         screen::ResetFrameSets();
         ScreenTest::TearDown();
-        fs::remove_all(dir_);
     }
     int Run(std::vector<const char*> args) {
         args.insert(args.begin(), "quilldeck");
@@ -311,7 +303,8 @@ protected:
         gConsole = &Console();
     }
     std::string Path(const std::string& rel) const { return (dir_ / rel).string(); }
-    fs::path dir_;
+    testsupport::TempDir temp_{"qd-startup"};
+    const fs::path& dir_ = temp_.Path();
     std::optional<ScopedEnv> qd_;
 };
 

@@ -55,10 +55,6 @@ class FileSelectorTest : public testsupport::ScreenTest {
     void Script(std::initializer_list<int> codes) {
         for (int code : codes) Console().PushKey(KeyEventFromCode(code), 1);
     }
-    void Click(int col, int row, std::uint8_t button = platform::kMouseLeft) {
-        Console().PushMouse(platform::MouseEvent{col, row, button, 0, false, 0, 0}, 10);
-        Console().PushMouse(platform::MouseEvent{col, row, 0, 0, false, 0, 0}, 10);
-    }
     std::string Title() { return Console().Text(2); }
 
     testsupport::TempDir tree_{"qd-fs"};
@@ -147,23 +143,23 @@ TEST_F(FileSelectorTest, ChoosesAFileByReturnDoubleClickAndRightClick) {
     const std::vector<Case> cases = {
         {"return", [&] { Script({DOWN, DOWN, RETURN}); }, root_ + "/b.c"},
         {"return in a subdirectory", [&] { Script({DOWN, RETURN, END, RETURN}); }, root_ + "/sub/inner.txt"},
-        {"double click", [&] { Click(EntryCol(15), EntryRow(15)); Click(EntryCol(15), EntryRow(15)); },
+        {"double click", [&] { Click(EntryCol(15), EntryRow(15), 10); Click(EntryCol(15), EntryRow(15), 10); },
          root_ + "/n12.txt"},
         {"double click on a directory, then on a file",
          [&] {
-             Click(EntryCol(1), EntryRow(1));
-             Click(EntryCol(1), EntryRow(1));
+             Click(EntryCol(1), EntryRow(1), 10);
+             Click(EntryCol(1), EntryRow(1), 10);
              Console().PushMouse(platform::MouseEvent{0, 0, 0, 0, false, 0, 0}, 400);
-             Click(EntryCol(2), EntryRow(2));
-             Click(EntryCol(2), EntryRow(2));
+             Click(EntryCol(2), EntryRow(2), 10);
+             Click(EntryCol(2), EntryRow(2), 10);
          },
          root_ + "/sub/inner.txt"},
-        {"right click", [&] { Click(EntryCol(3) + 3, EntryRow(3), platform::kMouseRight); }, root_ + "/n00.txt"},
+        {"right click", [&] { Click(EntryCol(3) + 3, EntryRow(3), 10, platform::kMouseRight); }, root_ + "/n00.txt"},
         // A click below the last entry or on the frame chooses nothing.
         {"clicks outside the entries",
          [&] {
-             Click(EntryCol(45), EntryRow(45), platform::kMouseRight);
-             Click(4, EntryRow(3), platform::kMouseRight);
+             Click(EntryCol(45), EntryRow(45), 10, platform::kMouseRight);
+             Click(4, EntryRow(3), 10, platform::kMouseRight);
              Script({DOWN, DOWN, RETURN});
          },
          root_ + "/b.c"},

@@ -158,24 +158,12 @@ TEST_F(FormTest, NumberFieldsTakeDigitsOnly) {
     EXPECT_EQ(count, "12");
 }
 
-// A left click at a 0-based screen cell, pressed and released.
-void Click(platform::HeadlessConsole& console, int col, int row) {
-    platform::MouseEvent press;
-    press.col = col;
-    press.row = row;
-    press.buttons = platform::kMouseLeft;
-    console.PushMouse(press, 1000);
-    platform::MouseEvent release = press;
-    release.buttons = 0;
-    console.PushMouse(release, 10);
-}
-
 TEST_F(FormTest, ClickOnACheckBoxRowTogglesIt) {
-    Click(Console(), 30, 4);  // the check box row, from the name field
+    Click(30, 4);  // the check box row, from the name field
     AtNextWait([&] {
         EXPECT_EQ(backup, 1);
         EXPECT_TRUE(Shows(25, 4, {"[YES]"}));
-        Click(Console(), 40, 4);  // and again while the box has the focus
+        Click(40, 4);  // and again while the box has the focus
         Keys({RETURN});
     });
     EXPECT_EQ(RunForm(form), RETURN);

@@ -22,18 +22,6 @@ std::string Repeat(std::string_view s, int n) {
     return out;
 }
 
-// A left click at a 0-based screen cell, pressed and released.
-void Click(platform::HeadlessConsole& console, int col, int row) {
-    platform::MouseEvent press;
-    press.col = col;
-    press.row = row;
-    press.buttons = platform::kMouseLeft;
-    console.PushMouse(press, 1000);
-    platform::MouseEvent release = press;
-    release.buttons = 0;
-    console.PushMouse(release, 10);
-}
-
 class InputBoxTest : public ScreenTest {
   protected:
     void TearDown() override {
@@ -102,7 +90,7 @@ TEST_F(InputBoxTest, Answers) {
     for (const auto& [col, key] : clicks) {
         std::string buffer = "old";
         Keys({'n'});
-        Click(Console(), col, 7);
+        Click(col, 7);
         EXPECT_EQ(InputBox(buffer, "File: ", 10, 5, 40, 15), key) << col;
         EXPECT_EQ(buffer, "n");
     }

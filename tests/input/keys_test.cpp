@@ -185,11 +185,6 @@ protected:
         screen::InstallMouseAreas(nullptr);
         ScreenTest::TearDown();
     }
-    void Click(int col, int row, std::uint8_t buttons, std::uint32_t afterMs = 50, std::uint16_t shift = 0) {
-        platform::MouseEvent press{col, row, buttons, 0, false, shift, 0};
-        Console().PushMouse(press, afterMs);
-        Console().PushMouse(platform::MouseEvent{col, row, 0, 0, false, shift, 0}, 10);
-    }
 };
 
 TEST_F(MouseTest, AreasFromTheBottomAndTheCatchAll) {
@@ -227,14 +222,14 @@ TEST_F(MouseTest, ClicksBecomeKeys) {
         screen::kMouseAreaEnd,
     };
     screen::InstallMouseAreas(table);
-    Click(5, 5, platform::kMouseLeft, 1000);
-    Click(5, 5, platform::kMouseLeft, 100);  // within 300 ms: a double click
-    Click(5, 5, platform::kMouseRight, 1000);
-    Click(3, 10, platform::kMouseLeft, 1000);
-    Click(3, 10, platform::kMouseLeft, 100);
-    Click(12, 24, platform::kMouseLeft, 1000, platform::kShiftCtrl);
-    Click(12, 24, platform::kMouseLeft, 1000, platform::kShiftAlt);
-    Click(50, 20, platform::kMouseLeft, 1000);  // outside every area: nothing
+    Click(5, 5, 1000);
+    Click(5, 5, 100);  // within 300 ms: a double click
+    Click(5, 5, 1000, platform::kMouseRight);
+    Click(3, 10, 1000);
+    Click(3, 10, 100);
+    Click(12, 24, 1000, platform::kMouseLeft, platform::kShiftCtrl);
+    Click(12, 24, 1000, platform::kMouseLeft, platform::kShiftAlt);
+    Click(50, 20, 1000);  // outside every area: nothing
     Keys({'k'});
     EXPECT_EQ(ReadKey(), screen::kMouseListClick);
     EXPECT_EQ(ReadKey(), screen::kMouseListDoubleClick);

@@ -355,13 +355,7 @@ TEST_F(LineEditorTest, ListClicksEndLineModeAndTheEditingKeyFlags) {
     screen::InstallMouseAreas(areas);
     const std::pair<int, bool> cases[] = {{21, true}, {386, true}, {34, false}, {130, false}};
     for (const auto& [flags, ends] : cases) {
-        platform::MouseEvent press;
-        press.col = 12;
-        press.row = 3;
-        press.buttons = platform::kMouseLeft;
-        Console().PushMouse(press, 1000);
-        press.buttons = 0;
-        Console().PushMouse(press, 10);
+        Click(12, 3);
         Keys({ESC});
         EditContext context;
         std::string buffer = "abc";

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <vector>
 
 #include "input/keys.hpp"
 #include "screen/window.hpp"
 #include "tests/support/screen_test.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -20,8 +20,6 @@ class HelpTest : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        dir_ = fs::temp_directory_path() / ("qd-help-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
         std::ofstream out(dir_ / "quilldeck.hlp", std::ios::binary);
         out << "Lines before the first topic are not shown\n"
             << ">1\r\n"
@@ -34,10 +32,6 @@ protected:
             << "four\n";
         out.close();
         SetHelpFile((dir_ / "quilldeck.hlp").string());
-    }
-    void TearDown() override {
-        ScreenTest::TearDown();
-        fs::remove_all(dir_);
     }
 
     // The help window's text rows: rows 3 to 22 from column 2.
@@ -52,7 +46,8 @@ protected:
     }
     ::testing::AssertionResult Prompting() { return Shows(65, 24, {"Press any key !"}); }
 
-    fs::path dir_;
+    testsupport::TempDir temp_{"qd-help"};
+    const fs::path& dir_ = temp_.Path();
 };
 
 std::vector<std::string> Lines(int first, int last) {

@@ -58,19 +58,6 @@ protected:
         ScreenTest::TearDown();
     }
 
-    static void ForgetClicks() {
-        screen::MouseState& m = screen::Mouse();
-        m.areas = nullptr;
-        m.lastCol = m.lastRow = -1;
-        for (bool& held : m.held) held = false;
-    }
-
-    // A left click (press and release) at a 0-based cell, afterMs after the input before it.
-    void Click(int col, int row, std::uint32_t afterMs = 1000) {
-        Console().PushMouse(platform::MouseEvent{col, row, platform::kMouseLeft, 0, false, 0, 0}, afterMs);
-        Console().PushMouse(platform::MouseEvent{col, row, 0, 0, false, 0, 0}, 10);
-    }
-
     // Whether a click reaches the program as the key of its mouse area.
     bool MouseKeysArrive() {
         screen::MouseArea probe[] = {{0, 0, 79, 24, 0x500, 0, 0}, screen::kMouseAreaEnd};

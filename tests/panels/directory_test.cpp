@@ -20,6 +20,7 @@
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "tests/support/screen_test.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace panels {
 namespace {
@@ -40,9 +41,7 @@ class DirectoryTest : public testsupport::ScreenTest {
   protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        char pattern[] = "/tmp/qd_dir_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path().string();
         saved_ = platform::CurrentDirectory();
         ASSERT_EQ(platform::SetCurrentDirectory(dir_), OsError::NoError);
         frame::Setup().sortMode = 0;
@@ -56,8 +55,6 @@ class DirectoryTest : public testsupport::ScreenTest {
         frame::Setup().sortMode = 0;
         frame::Setup().options[18] = 0;
         platform::SetCurrentDirectory(saved_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
         ScreenTest::TearDown();
     }
 
@@ -107,6 +104,7 @@ class DirectoryTest : public testsupport::ScreenTest {
         return names;
     }
 
+    testsupport::TempDir temp_{"qd-dir"};
     std::string dir_;
     std::string saved_;
     FilePanel panel_;

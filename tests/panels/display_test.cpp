@@ -17,6 +17,7 @@
 #include "screen/video.hpp"
 #include "screen/window.hpp"
 #include "tests/support/screen_test.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace panels {
 namespace {
@@ -391,9 +392,7 @@ class DisplayFileTest : public DisplayTest {
   protected:
     void SetUp() override {
         DisplayTest::SetUp();
-        char pattern[] = "/tmp/qd_display_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path().string();
         platform::MountSource source;
         source.tableText = "/dev/sda1 / ext4 rw 0 0\n";
         source.labelDir = dir_ + "/no-labels";
@@ -401,14 +400,13 @@ class DisplayFileTest : public DisplayTest {
     }
     void TearDown() override {
         platform::SetMountSource(platform::MountSource{});
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
         DisplayTest::TearDown();
     }
     static std::string Read(const std::string& path) {
         std::ifstream in(path);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+    testsupport::TempDir temp_{"qd-display"};
     std::string dir_;
 };
 

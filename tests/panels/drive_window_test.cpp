@@ -12,6 +12,7 @@
 #include "screen/mouse.hpp"
 #include "screen/window.hpp"
 #include "tests/support/screen_test.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace panels {
 namespace {
@@ -25,9 +26,7 @@ class DriveWindowTest : public ScreenTest {
     void SetUp() override {
         ScreenTest::SetUp();
         saved_ = platform::CurrentDirectory();
-        char pattern[] = "/tmp/qd_dw_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path().string();
         fs::create_directories(dir_ + "/d/sub");
         fs::create_directories(dir_ + "/e");
         fs::create_directories(dir_ + "/sys");
@@ -51,8 +50,6 @@ class DriveWindowTest : public ScreenTest {
     void TearDown() override {
         EXPECT_EQ(platform::SetCurrentDirectory(saved_), platform::OsError::NoError);
         platform::SetMountSource(platform::MountSource{});
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
         ScreenTest::TearDown();
     }
     // The row holds a line that starts with head and ends with tail (the byte counts vary).
@@ -66,6 +63,7 @@ class DriveWindowTest : public ScreenTest {
         }
         return ::testing::AssertionFailure() << "row " << row << ": \"" << text << "\"\n" << Dump();
     }
+    testsupport::TempDir temp_{"qd-dw"};
     std::string dir_;
     std::string saved_;
 };

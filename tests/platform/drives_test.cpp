@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/file_system.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace platform {
 namespace {
@@ -67,9 +68,7 @@ TEST(MountTableTest, OnlyRealVolumesGetLetters) {
 class DrivesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qd_drives_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path().string();
         saved_ = CurrentDirectory();
         for (const char* sub : {"sys", "labels", "d", "e", "usb"}) fs::create_directories(dir_ + "/" + sub);
         // sdb is removable; its partition sdb1 lies inside it, as sysfs shows partitions.
@@ -88,8 +87,6 @@ class DrivesTest : public ::testing::Test {
         EXPECT_EQ(chdir(saved_.c_str()), 0);
         SetMountSource(MountSource{});
         ClearForcedKinds();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
     void WriteTable(const std::string& text) { std::ofstream(source_.tablePath) << text; }
@@ -116,6 +113,7 @@ class DrivesTest : public ::testing::Test {
                dir_ + "/e nfs4 rw 0 0\n";
     }
 
+    testsupport::TempDir temp_{"qd-drives"};
     std::string dir_;
     std::string saved_;
     MountSource source_;

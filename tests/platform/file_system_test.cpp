@@ -13,6 +13,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "tests/support/temp_dir.hpp"
+
 namespace platform {
 namespace {
 
@@ -21,15 +23,12 @@ namespace fs = std::filesystem;
 class FileSystemTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qd_fs_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path().string();
     }
     void TearDown() override {
         ClearForcedKinds();
         std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);  // so that it can be removed
     }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -68,6 +67,7 @@ class FileSystemTest : public ::testing::Test {
         return entry;
     }
 
+    testsupport::TempDir temp_{"qd-fs"};
     std::string dir_;
 };
 

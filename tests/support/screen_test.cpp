@@ -61,6 +61,18 @@ void ScreenTest::Type(std::string_view text) {
     }
 }
 
+void ScreenTest::Click(int col, int row, std::uint32_t afterMs, std::uint8_t buttons, std::uint16_t shift) {
+    console_->PushMouse(platform::MouseEvent{col, row, buttons, 0, false, shift, 0}, afterMs);
+    console_->PushMouse(platform::MouseEvent{col, row, 0, 0, false, shift, 0}, 10);
+}
+
+void ScreenTest::ForgetClicks() {
+    screen::MouseState& m = screen::Mouse();
+    m.areas = nullptr;
+    m.lastCol = m.lastRow = -1;
+    for (bool& held : m.held) held = false;
+}
+
 ::testing::AssertionResult ScreenTest::Shows(int col, int row, const std::vector<std::string>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         int width = 0;

@@ -30,6 +30,12 @@ protected:
     // Queues keys by KeyCode, or the characters of a text.
     void Keys(std::initializer_list<int> codes);
     void Type(std::string_view text);
+    // Queues a click at a 0-based cell: the press of these buttons afterMs after the input before
+    // it, and the release 10 ms later.
+    void Click(int col, int row, std::uint32_t afterMs = 1000, std::uint8_t buttons = platform::kMouseLeft,
+               std::uint16_t shift = 0);
+    // Forgets the mouse areas and the clicks so far, so that the next click starts afresh.
+    static void ForgetClicks();
 
     // The rows of the screen from (col, row) on, each as wide as the longest expected line.
     ::testing::AssertionResult Shows(int col, int row, const std::vector<std::string>& lines);
