@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "archive/reader_support.hpp"
 #include "archive/readers.hpp"
 #include "panels/directory.hpp"
 #include "platform/file_system.hpp"
@@ -55,41 +55,6 @@ std::uint32_t Crc32(const CrcTable& table, const std::uint8_t* bytes, std::size_
     for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
-
-std::uint32_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
-}
-std::uint32_t Le32(const std::uint8_t* p) {
-    return Le16(p) | Le16(p + 2) << 16;
-}
-
-// Reads at absolute offsets; a short read at the end of the file is not an error of the stream.
-class ArchiveFile {
-  public:
-    explicit ArchiveFile(const std::string& name) : in_(name, std::ios::binary) {
-        if (!in_) return;
-        in_.seekg(0, std::ios::end);
-        const std::streamoff end = in_.tellg();
-        if (end >= 0) size_ = end;
-        in_.clear();
-    }
-    bool IsOpen() const { return static_cast<bool>(in_.is_open()); }
-    std::int64_t Size() const { return size_; }
-    // The number of bytes read, fewer than `count` only at the end of the file.
-    std::size_t ReadAt(std::int64_t offset, std::uint8_t* buffer, std::size_t count) {
-        if (offset < 0 || offset >= size_) return 0;
-        in_.clear();
-        if (!in_.seekg(offset)) return 0;
-        in_.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
-        const std::streamsize got = in_.gcount();
-        in_.clear();
-        return got > 0 ? static_cast<std::size_t>(got) : 0;
-    }
-
-  private:
-    std::ifstream in_;
-    std::int64_t size_ = 0;
-};
 
 // The first place before min(length - 2, 500000) where an id pair introduces a basic header of
 // at most 2600 bytes whose CRC-32 agrees; -1 when there is none.
@@ -173,8 +138,8 @@ panels::FileEntry MemberEntry(const Header& header) {
 
 int ReadArjList(panels::FileNode*& head, panels::FilePanel& panel, const std::string& archiveName) {
     const CrcTable table = BuildCrcTable();
-    ArchiveFile file(archiveName);
-    if (!file.IsOpen()) return 0;
+    ArchiveFile file;
+    if (!file.Open(archiveName)) return 0;
     const std::int64_t mainHeader = FindMainHeader(file, table);
     if (mainHeader < 0) return 0;
 

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "archive/reader_support.hpp"
 #include "archive/readers.hpp"
 #include "panels/directory.hpp"
 #include "platform/file_system.hpp"
@@ -48,13 +48,6 @@ constexpr std::uint8_t kExtDirectory = 0x02;
 constexpr std::uint8_t kExtUnixTime = 0x54;
 constexpr std::uint8_t kDirectorySeparator = 0xFF;  // between the components of a directory name
 
-std::uint32_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
-}
-std::uint32_t Le32(const std::uint8_t* p) {
-    return Le16(p) | Le16(p + 2) << 16;
-}
-
 void Report(const char* level, const std::string& text) {
     screen::MessageBox("%s %s", level, text.c_str());
 }
@@ -68,34 +61,6 @@ std::uint32_t Crc16(const std::uint8_t* bytes, std::size_t size) {
     }
     return crc;
 }
-
-// Reads at absolute offsets; a short read at the end of the file is not an error of the stream.
-class ArchiveFile {
-  public:
-    bool Open(const std::string& name) {
-        in_.open(name, std::ios::binary);
-        if (!in_) return false;
-        in_.seekg(0, std::ios::end);
-        const std::streamoff end = in_.tellg();
-        size_ = end >= 0 ? end : 0;
-        in_.clear();
-        return true;
-    }
-    // The number of bytes read, fewer than `count` only at the end of the file.
-    std::size_t ReadAt(std::int64_t offset, std::uint8_t* buffer, std::size_t count) {
-        if (offset < 0 || offset >= size_ || count == 0) return 0;
-        in_.clear();
-        if (!in_.seekg(offset)) return 0;
-        in_.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
-        const std::streamsize got = in_.gcount();
-        in_.clear();
-        return got > 0 ? static_cast<std::size_t>(got) : 0;
-    }
-
-  private:
-    std::ifstream in_;
-    std::int64_t size_ = 0;
-};
 
 // The name with its extension (from the last "." of the last component) replaced by ".lzh".
 std::string WithLzhExtension(const std::string& name) {

@@ -3,12 +3,12 @@
 // all be closed again; the list it leaves must be whole: linked both ways, counted, each name
 // within what one header can hold and without a separator.
 #define FUZZ_TARGET_NAME "lzh_fuzz"
+#include "fuzz/support/archive_list_check.hpp"
 #include "fuzz/support/fuzz_check.hpp"
 #include "fuzz/support/fuzz_screen.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -29,44 +29,19 @@ platform::HeadlessConsole& Console() {
     return console;
 }
 
-void CheckList(const panels::FileNode* head, const panels::FilePanel& panel) {
-    std::int64_t count = 0;
-    std::int64_t bytes = 0;
-    const panels::FileNode* previous = nullptr;
-    for (const panels::FileNode* n = head; n; n = n->next) {
-        FUZZ_CHECK(n->prev == previous);
-        FUZZ_CHECK(n->entry != nullptr);
-        const std::string& name = n->entry->name;
-        FUZZ_CHECK(!name.empty());
-        FUZZ_CHECK(name.size() <= 2 * 65536);  // a directory and a file name of extended headers
-        FUZZ_CHECK(name.find_first_of("/\\") == std::string::npos);
-        FUZZ_CHECK(n->entry->size >= 0 && n->entry->size <= 0xFFFFFFFFll);
-        if (!(n->entry->attributes & panels::kAttrDirectory)) bytes += n->entry->size;
-        ++count;
-        previous = n;
-    }
-    FUZZ_CHECK(count == panel.entryCount);
-    FUZZ_CHECK(bytes == panel.totalBytes);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Console();
     const std::string archive = fuzzsupport::ScratchDirectory(FUZZ_TARGET_NAME, nullptr) + "/input.lzh";
-    {
-        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        FUZZ_CHECK(out.good());
-    }
+    fuzzsupport::WriteArchiveInput(archive, data, size);
     for (const char* mask : {"input.lzh/*.*", "input.lzh/docs/*.*"}) {
         panels::FilePanel panel;
-        panel.mask = mask;
-        panel.archivePath = 10;
-        panels::ClearList(*panel.list, panel);
+        fuzzsupport::PrepareArchivePanel(panel, mask);
         panel.nameCase = 2;
         FUZZ_CHECK(archive::ReadLzhList(*panel.list, panel, archive) == 0);
-        CheckList(*panel.list, panel);
+        // A directory and a file name of extended headers.
+        fuzzsupport::CheckArchiveList(*panel.list, panel, 2 * 65536);
         FUZZ_CHECK(screen::CurrentWindow() == nullptr);
         panels::ClearList(*panel.list, panel);
     }

@@ -2,11 +2,11 @@
 // return one of its result codes, insert only names a list can hold, and stay within what the
 // file could describe. When a directory turns up, the listing is repeated inside it.
 #define FUZZ_TARGET_NAME "zip_fuzz"
+#include "fuzz/support/archive_list_check.hpp"
 #include "fuzz/support/fuzz_check.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "archive/readers.hpp"
@@ -41,9 +41,7 @@ void CheckList(const panels::FilePanel& panel, std::size_t inputSize) {
 }
 
 int List(panels::FilePanel& panel, const std::string& inner, std::size_t size, std::size_t& messages) {
-    panel.mask = "input.zip/" + inner + "*.*";
-    panel.archivePath = 10;
-    panels::ClearList(*panel.list, panel);
+    fuzzsupport::PrepareArchivePanel(panel, "input.zip/" + inner + "*.*");
     messages = 0;
     const int result = archive::ReadZipList(*panel.list, panel, ArchivePath());
     FUZZ_CHECK(result == 0 || result == 1 || result == 2 || result == 3 || result == 9 || result == 11 || result == 51);
@@ -56,11 +54,7 @@ int List(panels::FilePanel& panel, const std::string& inner, std::size_t size, s
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    {
-        std::ofstream out(ArchivePath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        FUZZ_CHECK(out.good());
-    }
+    fuzzsupport::WriteArchiveInput(ArchivePath(), data, size);
     std::size_t messages = 0;
     archive::SetMessageSink([&messages](archive::MessageChannel, const std::string& text) {
         FUZZ_CHECK(!text.empty());

@@ -3,6 +3,7 @@
 // panel on a headless screen would. The list must hold "..", each name once, no name with a
 // separator, and the counters must match the nodes.
 #define FUZZ_TARGET_NAME "zoo_fuzz"
+#include "fuzz/support/archive_list_check.hpp"
 #include "fuzz/support/fuzz_check.hpp"
 #include "fuzz/support/fuzz_screen.hpp"
 
@@ -12,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -59,9 +59,7 @@ std::string Folded(std::string name) {
 
 // Lists the archive with this mask; returns the name of the first directory other than "..".
 std::string ListAndCheck(panels::FilePanel& panel, const std::string& archive, const std::string& mask) {
-    panel.mask = mask;
-    panel.archivePath = mask.find('/') + 1;
-    panels::ClearList(*panel.list, panel);
+    fuzzsupport::PrepareArchivePanel(panel, mask);
     panels::FileEntry dotdot;
     dotdot.attributes = panels::kAttrDirectory;
     dotdot.name = "..";
@@ -69,29 +67,18 @@ std::string ListAndCheck(panels::FilePanel& panel, const std::string& archive, c
     FUZZ_CHECK(archive::ReadZooList(*panel.list, panel, archive) == 0);
 
     const panels::FileNode* head = *panel.list;
-    FUZZ_CHECK(head != nullptr && head->prev == nullptr);
+    FUZZ_CHECK(head != nullptr);
+    // A name component is at most a long or directory name of 255 bytes and ";" with a generation.
+    fuzzsupport::CheckArchiveList(head, panel, 255 + 6);
     std::unordered_set<std::string> names;
-    std::int64_t count = 0;
-    std::int64_t bytes = 0;
     std::string firstDirectory;
     for (const panels::FileNode* n = head; n; n = n->next) {
-        FUZZ_CHECK(n->next == nullptr || n->next->prev == n);
         const panels::FileEntry& e = *n->entry;
-        FUZZ_CHECK(!e.name.empty());
-        FUZZ_CHECK(e.name.find_first_of("/\\") == std::string::npos);
         FUZZ_CHECK(names.insert(Folded(e.name)).second);
-        FUZZ_CHECK(e.size >= 0 && e.size <= 0xFFFFFFFFll);
-        if (e.attributes & panels::kAttrDirectory) {
-            if (firstDirectory.empty() && e.name != "..") firstDirectory = e.name;
-        } else {
-            bytes += e.size;
-        }
-        ++count;
+        if ((e.attributes & panels::kAttrDirectory) && firstDirectory.empty() && e.name != "..") firstDirectory = e.name;
     }
     // ".." sorts among the directories by name, so it is there but not always first.
     FUZZ_CHECK(names.count("..") == 1);
-    FUZZ_CHECK(panel.entryCount == count);
-    FUZZ_CHECK(panel.totalBytes == bytes);
     return firstDirectory;
 }
 
@@ -105,11 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string& directory = fuzzsupport::ScratchDirectory("qd-zoo-fuzz", nullptr);
     const std::string archive = directory + "/input.zoo";
-    {
-        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        FUZZ_CHECK(out.good());
-    }
+    fuzzsupport::WriteArchiveInput(archive, data, size);
     panels::FilePanel panel;
     const QuietStdout quiet;
     const std::string inner = ListAndCheck(panel, archive, "input.zoo/*.*");

@@ -7,11 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -21,6 +17,7 @@
 #include "archive/readers.hpp"
 #include "frame/settings.hpp"
 #include "panels/directory.hpp"
+#include "tests/archive/archive_test_support.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -40,29 +37,6 @@ struct Listed {
 
 void PrintTo(const Listed& l, std::ostream* os) {
     *os << "{" << l.name << " attr " << l.attributes << " size " << l.size << "}";
-}
-
-bool HaveArj() {
-    return std::system("command -v arj >/dev/null 2>&1") == 0;
-}
-
-std::string Output(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, n);
-    return out;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 std::uint32_t Get16(const std::string& bytes, std::size_t at) {
@@ -111,7 +85,7 @@ class ArjTest : public testsupport::ScreenTest {
   protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        if (!HaveArj()) GTEST_SKIP() << "arj is not installed";
+        if (!HaveTool("arj")) GTEST_SKIP() << "arj is not installed";
         frame::Setup().sortMode = 0;
         // The reader shows no message; any box would be recorded and answered.
         Console().OnStarved([this] {
@@ -142,9 +116,7 @@ class ArjTest : public testsupport::ScreenTest {
 
     // The top level of the archive as a panel lists it (names as the reader passes them).
     std::vector<Listed> List(const std::string& archive) {
-        panel_.mask = "x.arj/*.*";
-        panel_.archivePath = 6;
-        panels::ClearList(*panel_.list, panel_);
+        PrepareArchivePanel(panel_, "x.arj/*.*");
         panel_.nameCase = 2;
         EXPECT_EQ(ReadArjList(*panel_.list, panel_, archive), 0);
         std::vector<Listed> listed;
@@ -156,11 +128,7 @@ class ArjTest : public testsupport::ScreenTest {
         WriteBytes(dir_ / "work.arj", bytes);
         return List(dir_ / "work.arj");
     }
-    const FileEntry* Find(const std::string& name) const {
-        for (FileNode* n = *panel_.list; n; n = n->next)
-            if (n->entry->name == name) return n->entry;
-        return nullptr;
-    }
+    const FileEntry* Find(const std::string& name) const { return FindListed(panel_, name); }
 
     testsupport::TempDir dir_{"qd-arj"};
     panels::FilePanel panel_;

@@ -7,12 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -23,6 +19,7 @@
 #include "frame/settings.hpp"
 #include "panels/directory.hpp"
 #include "platform/file_system.hpp"
+#include "tests/archive/archive_test_support.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -43,25 +40,6 @@ struct Listed {
 
 void PrintTo(const Listed& l, std::ostream* os) {
     *os << "{" << l.path << " " << l.size << "}";
-}
-
-std::string Output(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, n);
-    return out;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 bool HasLower(const std::string& text) {
@@ -176,9 +154,7 @@ class LzhTest : public testsupport::ScreenTest {
 
     // One directory of the archive as a panel lists it (names as the reader passes them).
     std::vector<const FileEntry*> List(const std::string& archive, const std::string& inner = "") {
-        panel_.mask = "x.lzh/" + inner + "*.*";
-        panel_.archivePath = 6;
-        panels::ClearList(*panel_.list, panel_);
+        PrepareArchivePanel(panel_, "x.lzh/" + inner + "*.*");
         panel_.nameCase = 2;
         EXPECT_EQ(ReadLzhList(*panel_.list, panel_, archive), 0);
         ++readings_;
@@ -210,11 +186,7 @@ class LzhTest : public testsupport::ScreenTest {
         std::vector<Listed> tree = Tree(dir_ / "work.lzh");
         return tree;
     }
-    const FileEntry* Find(const std::string& name) const {
-        for (FileNode* n = *panel_.list; n; n = n->next)
-            if (n->entry->name == name) return n->entry;
-        return nullptr;
-    }
+    const FileEntry* Find(const std::string& name) const { return FindListed(panel_, name); }
 
     testsupport::TempDir dir_{"qd-lzh"};
     panels::FilePanel panel_;

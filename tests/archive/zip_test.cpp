@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,6 +22,7 @@
 #include "companions/companion_files.hpp"
 #include "frame/settings.hpp"
 #include "panels/directory.hpp"
+#include "tests/archive/archive_test_support.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -34,20 +33,6 @@ namespace fs = std::filesystem;
 using Bytes = std::string;
 // A listed entry: its name and whether it is a directory.
 using Listed = std::set<std::pair<std::string, bool>>;
-
-bool HaveTool(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
-        pclose(pipe);
-    }
-    return text;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -64,16 +49,6 @@ std::string Lower(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return text;
-}
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
@@ -219,9 +194,7 @@ protected:
 
     // Reads an archive with the panel looking at one directory inside it.
     int Read(const std::string& archive, const std::string& inner = "") {
-        panel_.mask = "a.zip/" + inner + "*.*";
-        panel_.archivePath = 6;
-        panels::ClearList(*panel_.list, panel_);
+        PrepareArchivePanel(panel_, "a.zip/" + inner + "*.*");
         messages_.clear();
         return ReadZipList(*panel_.list, panel_, Path(archive));
     }
@@ -231,11 +204,7 @@ protected:
             listed.insert({n->entry->name, (n->entry->attributes & panels::kAttrDirectory) != 0});
         return listed;
     }
-    const panels::FileEntry* Find(const std::string& name) const {
-        for (const panels::FileNode* n = *panel_.list; n; n = n->next)
-            if (n->entry->name == name) return n->entry;
-        return nullptr;
-    }
+    const panels::FileEntry* Find(const std::string& name) const { return FindListed(panel_, name); }
 
     testsupport::TempDir dir_{"qd-zip"};
     panels::FilePanel panel_;
@@ -288,7 +257,7 @@ TEST_F(ZipReader, DamagedAndUnusualArchives) {
     dir_.File("two.txt", 20);
     dir_.File("sub/three.txt", 30);
     Shell("zip -q -X -D base.zip one.txt two.txt sub/three.txt");
-    const Bytes base = ReadFile(Path("base.zip"));
+    const Bytes base = ReadBytes(Path("base.zip"));
     ASSERT_GT(base.size(), 22u);
     const std::size_t end = base.size() - 22;
     const std::uint32_t directorySize = Get32(base, end + 12);
@@ -316,16 +285,16 @@ TEST_F(ZipReader, DamagedAndUnusualArchives) {
          just("warning:  extra 1000 bytes at beginning orwithin zipfile\n  (attempting to process anyway)"), all},
         {"stub with offsets adjusted by zip -A",
          [&](Bytes& z, const std::string& path) {
-             WriteFile(path, stub + z);
+             WriteBytes(path, stub + z);
              Shell("zip -q -A " + Quote(path));
-             z = ReadFile(path);
+             z = ReadBytes(path);
          },
          0, none, all},
         {"archive comment",
          [&](Bytes& z, const std::string& path) {
-             WriteFile(path, z);
+             WriteBytes(path, z);
              Shell("echo 'a comment, PK and all' | zip -q -z " + Quote(path));
-             z = ReadFile(path);
+             z = ReadBytes(path);
          },
          0, none, all},
         {"text file named .zip", [](Bytes& z, const std::string&) { z = "just some text\nnothing more\n"; }, 2,
@@ -377,7 +346,7 @@ TEST_F(ZipReader, DamagedAndUnusualArchives) {
         const std::string path = Path("case.zip");
         Bytes zip = base;
         c.make(zip, path);
-        WriteFile(path, zip);
+        WriteBytes(path, zip);
         EXPECT_EQ(Read("case.zip"), c.result) << c.what;
         EXPECT_EQ(messages_, c.messages(zip)) << c.what;
         EXPECT_EQ(Entries(), c.listed) << c.what;
@@ -420,7 +389,7 @@ TEST_F(ZipReader, ArchiveNameRules) {
 TEST_F(ZipReader, Zip64RecordsWrittenByZip) {
     for (const char* name : {"a.txt", "d/b.txt", "d/e/c.txt"}) dir_.File(name, 40);
     Shell("zip -q -r -X -fz z.zip a.txt d");
-    Bytes zip = ReadFile(Path("z.zip"));
+    Bytes zip = ReadBytes(Path("z.zip"));
     ASSERT_NE(zip.find(std::string("PK\6\7", 4)), std::string::npos) << "zip -fz wrote no ZIP64 locator";
     for (const std::string prefix : {"", "d/", "d/e/"}) {
         EXPECT_EQ(Read("z.zip", prefix), 0) << prefix;
@@ -431,7 +400,7 @@ TEST_F(ZipReader, Zip64RecordsWrittenByZip) {
     ASSERT_NE(Find("c.txt"), nullptr);
     EXPECT_EQ(Find("c.txt")->size, 40);
     // Moved behind a stub without adjusting: the locator points 500 bytes short of the record.
-    WriteFile(Path("sfx.zip"), std::string(500, 'S') + zip);
+    WriteBytes(Path("sfx.zip"), std::string(500, 'S') + zip);
     EXPECT_EQ(Read("sfx.zip"), 1);
     EXPECT_EQ(messages_,
               std::vector<std::string>{"warning:  extra 500 bytes at beginning orwithin zipfile\n  (attempting to process anyway)"});
@@ -444,7 +413,7 @@ TEST_F(ZipReader, Zip64ManyMembersAndHugeSizes) {
     for (int i = 0; i < kMany; ++i) members.push_back({"m" + std::to_string(100000 + i) + ".txt", static_cast<std::uint64_t>(i % 10)});
     members.push_back({"top.iso", 6ull << 30});
     members.push_back({"big/huge.bin", (5ull << 30) + 3});
-    WriteFile(Path("many.zip"), BuildZip(members, false));
+    WriteBytes(Path("many.zip"), BuildZip(members, false));
     const std::vector<std::string> names = UnzipNames("many.zip");
     ASSERT_EQ(names.size(), members.size()) << "unzip does not accept the assembled archive";
     std::string isoLine;
@@ -465,7 +434,7 @@ TEST_F(ZipReader, Zip64ManyMembersAndHugeSizes) {
 }
 
 TEST_F(ZipReader, Zip64EndRecordWithFewMembers) {
-    WriteFile(Path("few.zip"), BuildZip({{"x.txt", 1}, {"y/z.txt", 2}}, true));
+    WriteBytes(Path("few.zip"), BuildZip({{"x.txt", 1}, {"y/z.txt", 2}}, true));
     ASSERT_EQ(UnzipNames("few.zip"), (std::vector<std::string>{"x.txt", "y/z.txt"}));
     EXPECT_EQ(Read("few.zip"), 0);
     EXPECT_TRUE(messages_.empty());

@@ -12,6 +12,7 @@
 #include "archive/readers.hpp"
 #include "frame/settings.hpp"
 #include "panels/directory.hpp"
+#include "tests/archive/archive_test_support.hpp"
 #include "tests/archive/zoo_builder.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -85,9 +86,7 @@ class ZooTest : public testsupport::ScreenTest {
     // Lists the file as an archive panel would with this mask (archive name, "/", inner path),
     // keeping what the reader wrote to standard output.
     std::vector<Listed> List(const std::string& mask = "t.zoo/*.*") {
-        panel_.mask = mask;
-        panel_.archivePath = 6;
-        panels::ClearList(*panel_.list, panel_);
+        PrepareArchivePanel(panel_, mask);
         panel_.nameCase = 2;  // names as the reader passes them, not folded
         FileEntry dotdot;
         dotdot.attributes = kAttrDirectory;
