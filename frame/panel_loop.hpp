@@ -54,8 +54,6 @@ int IndexOf(const panels::FileNode* head, const panels::FileNode* node);
 // The whole list window; only the active panel shows its cursor bar.
 void DrawPanelList(panels::FilePanel& panel, int listLevel, bool active = true);
 void DrawCursorLine(panels::FilePanel& panel, bool cursor);
-// Every list entry of the panel counted from the head, error entries excepted.
-int ListLength(const panels::FilePanel& panel);
 
 // Opens and closes the list windows of a loop.
 void OpenListWindow(LoopState& loop, panels::FilePanel& panel, int col, int width);

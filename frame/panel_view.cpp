@@ -58,14 +58,6 @@ int ListColumns(const panels::FilePanel& panel) {
 
 int VisibleEntries(const panels::FilePanel& panel) { return std::max(ListColumns(panel) * panel.entriesPerColumn, 1); }
 
-int ListLength(const panels::FilePanel& panel) {
-    int count = 0;
-    for (const panels::FileNode* node = *panel.list; node; node = node->next) {
-        if (Navigable(node)) ++count;
-    }
-    return count;
-}
-
 int IndexOf(const panels::FileNode* head, const panels::FileNode* node) {
     int index = 0;
     for (const panels::FileNode* n = head; n; n = n->next, ++index) {
@@ -174,8 +166,10 @@ void DrawPanelList(panels::FilePanel& panel, int listLevel, bool active) {
     screen::SelectWindow(previous);
     panels::DrawList(panel.topNode, 1, 1, panel.columnWidth, panel.window->width, panel.entriesPerColumn + 2,
                      panel.window, panel);
-    const int length = std::max(ListLength(panel), 1);
-    screen::DrawScrollBars(panel.window, length > 1 ? panel.cursorIndex * 100 / (length - 1) : 0);
+    // The counters know the length; a walk of a long list on every redraw would not do.
+    const std::int64_t length = std::max<std::int64_t>(panel.entryCount, 1);
+    screen::DrawScrollBars(panel.window,
+                           length > 1 ? static_cast<int>(std::min<std::int64_t>(panel.cursorIndex * 100 / (length - 1), 100)) : 0);
     if (!(panel.displayFlags & panels::kDisplayGlobal)) screen::DrawSeparator(panel.window, 0, panel.window->height - 4);
     screen::EndDeferredRefresh(2);
     screen::ShowWindowArea(*panel.window);
