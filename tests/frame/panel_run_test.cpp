@@ -349,3 +349,44 @@ TEST_F(ArchivePanelTest, OpenGoDownAndUpAndLeave) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two volumes on a made-up mount table: C: is "/", D: the directory "alpha" of the panels' folder.
+class DriveSwitchTest : public PanelRunTest {
+protected:
+    void SetUp() override {
+        PanelRunTest::SetUp();
+        platform::MountSource source;
+        source.tableText = "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + (dir_ / "alpha") + " ext4 rw 0 0\n";
+        source.sysBlockDir = dir_ / "no-sys";
+        source.labelDir = dir_ / "no-labels";
+        platform::SetMountSource(source);
+    }
+    void TearDown() override {
+        PanelRunTest::TearDown();
+        platform::SetMountSource(platform::MountSource{});
+    }
+};
+
+TEST_F(DriveSwitchTest, BackOnADriveTheCursorFindsItsEntry) {
+    // .., alpha, beta, a.txt, b.doc: the cursor on b.doc, then drive D: (Alt-F2 and its letter).
+    Keys({DOWN, DOWN, DOWN, DOWN, ALT_F1 + 1});
+    Then([this] {
+        EXPECT_NE(Dump().find(" C D "), std::string::npos) << Dump();
+        Keys({'d'});
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find("/alpha/*.*"), std::string::npos) << Dump();
+        Keys({ALT_F1 + 1});
+    });
+    Then([this] { Keys({'C'}); });
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find(dir_.Path().filename().string() + "/*.*"), std::string::npos) << Dump();
+        EXPECT_EQ(LeftStatus().substr(0, 12), "b       .doc");  // the entry last under the cursor on C:
+    });
+    ThenQuit();
+    Run();
+}
+
+}  // namespace
