@@ -29,6 +29,8 @@ struct LoopState {
     std::string commandLine;
     std::string lastGoto;                     // the pattern of the last Goto, for Alt-G
     std::string previousPath;                 // the panel's path before a nested run
+    screen::TextWindow* background = nullptr; // the outermost loop's background window
+    int screenGeneration = 0;                 // the screen size the windows were laid out for
 };
 
 // The list windows' geometry of the loop's layout.

@@ -30,6 +30,7 @@ namespace frame {
 namespace {
 
 int gFileListLevel = 0;
+int gScreenGeneration = 0;  // counts the terminal's size changes
 int gGlobalListLevel = 0;
 panels::FilePanel* gCurrentPanel = nullptr;
 
@@ -193,6 +194,11 @@ int ReadPanelKey(LoopState& loop) {
     int key = 0;
     for (;;) {
         key = input::CommandLine(loop.commandLine, p.path, 1, g.commandRow, screen::Screen().screenCols, 260, kind);
+        if (key == input::KEY_SHIFT_CHANGE && input::TakeResize()) {
+            ++gScreenGeneration;  // the next pass lays the windows out for the new size
+            key = 0;
+            break;
+        }
         if (key != input::KEY_SHIFT_CHANGE && key != input::KEY_IDLE) break;
         DrawKeyBar(loop.userPage);
     }
@@ -267,7 +273,35 @@ void InstallHooks() {
     SetSetupDispatcher(SetupDispatch);
 }
 
+void OpenBackground(LoopState& loop) {
+    if (gFileListLevel + gGlobalListLevel != 1) return;
+    const std::uint8_t attr = screen::Colour(screen::ColourSlot::background);
+    (void)screen::OpenWindow(loop.background, 1, 1, screen::Screen().screenCols, screen::Screen().screenRows, attr, attr,
+                             screen::kStylePattern);
+}
+
+void CloseBackground(LoopState& loop) {
+    if (!loop.background) return;
+    screen::DestroyWindow(loop.background);
+    loop.background = nullptr;
+}
+
+// The terminal changed its size: every window of the loop is opened again for the new one.
+void RebuildLoopScreen(LoopState& loop) {
+    input::CloseCommandLine();
+    CloseLoopWindows(loop);
+    CloseBackground(loop);
+    OpenBackground(loop);
+    OpenLoopWindows(loop);
+    for (panels::FilePanel* panel : {loop.firstPanel, loop.firstPanel->next}) {
+        if (panel) PlaceCursorOn(*panel, panel->cursor);
+    }
+    DrawLoopScreen(loop);
+    loop.screenGeneration = gScreenGeneration;
+}
+
 void OnePass(LoopState& loop) {
+    if (loop.screenGeneration != gScreenGeneration) RebuildLoopScreen(loop);
     panels::FilePanel& p = *loop.panel;
     if (p.window) p.window->helpContext = kHelpPanels;
     gCurrentPanel = &p;
@@ -438,12 +472,8 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     panels::FilePanel* previousCurrent = gCurrentPanel;
     gCurrentPanel = &panel;
 
-    screen::TextWindow* background = nullptr;
-    if (gFileListLevel + gGlobalListLevel == 1) {
-        const std::uint8_t attr = screen::Colour(screen::ColourSlot::background);
-        (void)screen::OpenWindow(background, 1, 1, screen::Screen().screenCols, screen::Screen().screenRows, attr,
-                                 attr, screen::kStylePattern);
-    }
+    loop.screenGeneration = gScreenGeneration;
+    OpenBackground(loop);
     OpenLoopWindows(loop);
     PlaceCursorOn(panel, head);
     if (panel.next) PlaceCursorOn(*panel.next, *panel.next->list);
@@ -453,7 +483,7 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
 
     input::CloseCommandLine();
     CloseLoopWindows(loop);
-    if (background) screen::DestroyWindow(background);
+    CloseBackground(loop);
     WritePreviousDirectories(loop.firstPanel->path, loop.firstPanel->next ? loop.firstPanel->next->path : std::string());
     --level;
     gCurrentPanel = previousCurrent;

@@ -123,8 +123,13 @@ int WaitForKey() {
                 if (FollowShiftState()) return KEY_SHIFT_CHANGE;
                 break;
             case platform::InputKind::Resize:
-                if (screen::FollowConsoleSize()) k.resized = true;
                 screen::ShowAll();
+                // A new size is reported like a Ctrl/Alt change, so that the screen waiting for
+                // the key can lay itself out again (TakeResize).
+                if (screen::FollowConsoleSize()) {
+                    k.resized = true;
+                    return KEY_SHIFT_CHANGE;
+                }
                 break;
             case platform::InputKind::None:
                 break;
@@ -277,9 +282,10 @@ int PollKey() {
                        !ShiftWouldChange()) {
                 continue;
             } else if (event.kind == platform::InputKind::Resize) {
-                if (screen::FollowConsoleSize()) k.resized = true;
                 screen::ShowAll();
-                continue;
+                if (!screen::FollowConsoleSize()) continue;
+                k.resized = true;
+                return KEY_SHIFT_CHANGE;
             } else {
                 k.lookahead = event;
             }

@@ -105,7 +105,8 @@ bool InHelp();
 
 // The keyboard test mode of the /TST switch: every key read is shown with its code.
 void SetShowKeyCodes(bool on);
-// True once after the console's size changed while keys were read (the screen must be rebuilt).
+// True once after the console's size changed while keys were read (the screen must be rebuilt);
+// the reader returns KEY_SHIFT_CHANGE for it.
 bool TakeResize();
 
 // Forgets macros, held modifiers and keys taken but not yet read, as at start-up.

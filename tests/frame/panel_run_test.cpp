@@ -55,7 +55,7 @@ protected:
     void ThenQuit() {
         Then([this] { Keys({ESC}); });
         Then([this] {
-            EXPECT_TRUE(Shows(25, 15, {" Exit QUILLDECK ? "}));
+            EXPECT_NE(Dump().find(" Exit QUILLDECK ? "), std::string::npos) << Dump();
             Keys({'y'});
         });
     }
@@ -298,6 +298,18 @@ TEST_F(PanelRunTest, MouseClicksOnEntries) {
         Click(3, 2, 50);
     });
     Then([this] { EXPECT_NE(Console().Text(0).find("/alpha/*.*"), std::string::npos) << Dump(); });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(PanelRunTest, ANewTerminalSizeLaysThePanelsOutAgain) {
+    Then([this] { Console().PushResize(100, 30); });
+    Then([this] {
+        EXPECT_EQ(Console().Text(50, 0, 1), "┌") << Dump();
+        EXPECT_EQ(Console().Text(0, 27, 1), "└");
+        EXPECT_TRUE(Shows(0, 29, {" 1Help   2Menue"}));
+        EXPECT_TRUE(Shows(0, 28, {path_ + ">"}));
+    });
     ThenQuit();
     Run();
 }
