@@ -314,6 +314,31 @@ TEST_F(PanelRunTest, ANewTerminalSizeLaysThePanelsOutAgain) {
     Run();
 }
 
+TEST_F(PanelRunTest, QuickSearchTabAndLayoutCycle) {
+    Keys({0x130});  // Alt-B: the first entry starting with "b"
+    Then([this] {
+        EXPECT_EQ(LeftStatus().substr(0, 4), "beta");
+        Keys({TAB, DOWN});
+    });
+    Then([this] {
+        EXPECT_EQ(LeftStatus().substr(0, 4), "beta");  // the left panel's cursor stays
+        EXPECT_EQ(Console().Text(41, 20, 5), "alpha");  // the right panel moved
+        Keys({frame::keys::SH_F3});  // two lists -> one list on the right half
+    });
+    Then([this] {
+        EXPECT_EQ(Console().Text(0, 0, 1), "█");  // the background shows through
+        EXPECT_EQ(Console().Text(40, 0, 1), "┌") << Dump();
+        EXPECT_EQ(frame::Setup().panelLayout, 0);
+        Keys({frame::keys::SH_F3});
+    });
+    Then([this] {
+        EXPECT_EQ(Console().Text(0, 0, 1), "┌");
+        EXPECT_EQ(frame::Setup().panelLayout, 3);
+    });
+    ThenQuit();
+    Run();
+}
+
 TEST_F(PanelRunTest, UserMenuAndRestartEndTheRun) {
     Keys({'/'});  // typed into the command line: no command
     Then([this] { Keys({frame::keys::CTRL_Q}); });  // half height: the screen is rebuilt
