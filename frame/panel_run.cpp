@@ -123,13 +123,19 @@ void CarryOutOtherAction(LoopState& loop) {
     if (!EnterPanelDirectory(*other)) return;
     // The refresh may free the nodes the other panel's cursor and view point to: find its entry again.
     const std::string cursorName = other->cursor && other->cursor->entry ? other->cursor->entry->name : "";
-    panels::RefreshDirectory(*other->list, other->mask, *other);
+    // An archive panel's mask names the archive: its list is read from the archive, not the directory.
+    if (other->archiveType != 0) {
+        archive::ReadArchiveList(*other->list, *other);
+    } else {
+        panels::RefreshDirectory(*other->list, other->mask, *other);
+    }
     PlaceCursorOn(*other, FindNodeByName(*other->list, cursorName));
     DrawPanelList(*other, FileListLevel(), false);
     EnterPanelDirectory(*loop.panel);
 }
 
-void CarryOutPostAction(LoopState& loop) {
+// listed: the directory the panel's list was read from, before this pass took the current one.
+void CarryOutPostAction(LoopState& loop, const std::string& listed) {
     panels::FilePanel& p = *loop.panel;
     PostAction post = loop.post;
     loop.post = PostAction::None;
@@ -153,6 +159,8 @@ void CarryOutPostAction(LoopState& loop) {
     }
     switch (post) {
         case PostAction::Reread:
+            // Marks are kept only when the list is read again in the same directory.
+            p.path = listed;
             RereadPanel(loop, p, true);
             break;
         case PostAction::Recount:
@@ -212,6 +220,8 @@ panels::FileNode* NodeUnderPointer(panels::FilePanel& panel, int& index) {
     const int col = screen::Mouse().clickCol - panel.window->left - 1;
     const int row = screen::Mouse().clickRow - panel.window->top - 1;
     if (col < 0 || row < 0 || row >= panel.entriesPerColumn || panel.columnWidth <= 0) return nullptr;
+    // Beyond the last column (the scroll bar of a one-column form) there is no entry.
+    if (col / panel.columnWidth >= ListColumns(panel)) return nullptr;
     const int rel = (col / panel.columnWidth) * panel.entriesPerColumn + row;
     panels::FileNode* node = panel.topNode;
     index = panel.topIndex;
@@ -305,9 +315,10 @@ void OnePass(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
     if (p.window) p.window->helpContext = kHelpPanels;
     gCurrentPanel = &p;
+    const std::string listed = p.path;
     p.path = platform::CurrentDirectory();
     CarryOutOtherAction(loop);
-    CarryOutPostAction(loop);
+    CarryOutPostAction(loop, listed);
     if (loop.fullRedraw) {
         loop.fullRedraw = false;
         DrawLoopScreen(loop);

@@ -460,8 +460,10 @@ OsError RefreshEntry(FileNode* node, FilePanel& panel) {
     const std::int64_t size = static_cast<std::int64_t>(found.size);
     const bool keepSize = IsDirectoryEntry(e) && (node->marks & kMarkSizeKnown);
     if (!IsDirectoryEntry(e)) panel.totalBytes += size - e.size;
+    const std::int64_t oldSize = e.size;
     e.attributes = found.attributes;
     if (!keepSize) e.size = size;
+    if (node->marks & kMarkSelected) panel.selectedBytes += e.size - oldSize;
     e.date = found.date;
     e.time = found.time;
     e.isLink = found.isLink;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -178,6 +179,26 @@ TEST_F(PanelRunTest, SelectionCountsAndBytes) {
     Run();
 }
 
+TEST_F(PanelRunTest, AnotherDirectoryStartsWithoutTheMarksOfTheLastOne) {
+    // alpha holds a file of the same name, size and time as the selected one.
+    dir_.File("alpha/a.txt", 1000);
+    const auto time = std::filesystem::last_write_time(dir_ / "a.txt");
+    std::filesystem::last_write_time(dir_ / "alpha/a.txt", time);
+    Keys({DOWN, DOWN, DOWN, INS, UP, UP, UP});
+    Then([this] {
+        EXPECT_NE(Console().Text(1, 21, 38).find("1/6"), std::string::npos) << Console().Text(1, 21, 38);
+        EXPECT_EQ(LeftStatus().substr(0, 5), "alpha");
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find("/alpha/*.*"), std::string::npos) << Dump();
+        EXPECT_NE(Console().Text(1, 21, 38).find("0/3"), std::string::npos) << Console().Text(1, 21, 38);
+        Keys({CTRL_PGUP});
+    });
+    ThenQuit();
+    Run();
+}
+
 struct SortCase {
     int key;
     std::vector<std::string> files;  // the files from row 4 on
@@ -302,6 +323,19 @@ TEST_F(PanelRunTest, MouseClicksOnEntries) {
     Run();
 }
 
+TEST_F(PanelRunTest, AClickOnTheScrollBarOfAOneColumnFormLeavesTheCursor) {
+    for (int i = 0; i < 30; ++i) dir_.File("f" + std::to_string(10 + i), 1);
+    Keys({ALT_F1});  // the full form: one column as wide as the window
+    Then([this] {
+        EXPECT_EQ(LeftStatus().substr(0, 2), "..");
+        screen::Mouse().lastTimeMs = 0;
+        Click(38, 2);  // the scroll bar beside the second row
+    });
+    Then([this] { EXPECT_EQ(LeftStatus().substr(0, 2), "..") << Dump(); });
+    ThenQuit();
+    Run();
+}
+
 TEST_F(PanelRunTest, ANewTerminalSizeLaysThePanelsOutAgain) {
     Then([this] { Console().PushResize(100, 30); });
     Then([this] {
@@ -381,6 +415,33 @@ TEST_F(ArchivePanelTest, OpenGoDownAndUpAndLeave) {
         EXPECT_EQ(frame::FileListLevel(), 1);
         EXPECT_EQ(LeftStatus().substr(0, 12), "test    .zip");
     });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(ArchivePanelTest, ANestedRunFromTheOtherPanelKeepsTheArchiveList) {
+    testsupport::TempDir source{"qd-zip-source"};
+    source.File("top.txt", 2);
+    source.File("d1/a.txt", 1);
+    const std::string zip = dir_ / "test.zip";
+    ASSERT_EQ(std::system(("cd '" + source.Path().string() + "' && zip -qr '" + zip + "' .").c_str()), 0);
+    Keys({END, RETURN});
+    Then([this] {
+        EXPECT_TRUE(Shows(1, 1, {"..", "D1  ", "TOP     .TXT"})) << Dump();
+        // The directory panel on the right starts a nested run, which ends at once.
+        Keys({TAB, frame::keys::ALT_R, 'N'});
+    });
+    Then([this] {
+        EXPECT_EQ(frame::FileListLevel(), 3);
+        Keys({ESC});
+    });
+    Then([this] {
+        EXPECT_EQ(frame::FileListLevel(), 2);
+        EXPECT_TRUE(Shows(1, 1, {"..", "D1  ", "TOP     .TXT"})) << Dump();  // still the archive's members
+        EXPECT_TRUE(Shows(1, 4, {"            "})) << Dump();
+        Keys({TAB, ESC});
+    });
+    Then([this] { EXPECT_EQ(frame::FileListLevel(), 1); });
     ThenQuit();
     Run();
 }

@@ -321,10 +321,13 @@ TEST_F(DirectoryTest, RemoveNodeKeepsCountersAndTheLastNode) {
 TEST_F(DirectoryTest, RefreshEntryAfterAnOperation) {
     Make({{"f", 10}});
     Read();
+    Node("f")->marks |= kMarkSelected;  // a selected entry's bytes follow its new size too
+    Recount(*panel_.list, panel_);
     Make({{"f", 50, 5}});
     EXPECT_EQ(RefreshEntry(Node("f"), panel_), OsError::NoError);
     EXPECT_EQ(Node("f")->entry->size, 50);
     EXPECT_EQ(panel_.totalBytes, 50);
+    EXPECT_EQ(panel_.selectedBytes, 50);
     fs::remove(dir_ + "/f");
     EXPECT_EQ(RefreshEntry(Node("f"), panel_), OsError::NoMoreFiles);
     EXPECT_EQ(RefreshEntry(Node(".."), panel_), OsError::NoError);
