@@ -194,7 +194,10 @@ bool KeyDecoder::Step(std::uint8_t byte) {
                 DispatchSs3(static_cast<char>(byte));
                 return true;
             }
-            if (seq_.empty()) CharKey('O', kModAlt);
+            if (seq_.empty()) {
+                if (seqAlt_) NamedKey(PcKey::Esc, 0);  // the first of the two ESCs
+                CharKey('O', kModAlt);
+            }
             return false;
         case State::LinuxFn:
             state_ = State::Ground;
@@ -282,7 +285,10 @@ bool KeyDecoder::StepCsi(std::uint8_t byte) {
     }
     // A control or non-ASCII byte breaks the sequence: it is dropped and the byte read anew.
     state_ = State::Ground;
-    if (empty) CharKey('[', kModAlt);
+    if (empty) {
+        if (seqAlt_) NamedKey(PcKey::Esc, 0);  // the first of the two ESCs
+        CharKey('[', kModAlt);
+    }
     return false;
 }
 

@@ -247,9 +247,10 @@ void TerminalConsole::SetCursor(int col, int row) { output_.SetCursor(col, row);
 
 void TerminalConsole::SetCursorShape(CursorShape shape) { output_.SetCursorShape(shape); }
 
-// A cursor change without a push goes out before the program waits.
+// A cursor change without a push goes out before the program waits (not onto the terminal's
+// own screen: coming back from it resends the cursor).
 void TerminalConsole::FlushCursor() {
-    if (!started_ || suspended_) return;
+    if (!started_ || suspended_ || userScreen_) return;
     output_.PushCursor(frame_);
     WriteAll(frame_);
     frame_.clear();

@@ -161,6 +161,7 @@ TEST(KeyDecoderTest, AltPrefixAndLoneEsc) {
         {"\x1b\x01", "11E+a"}, {"\x1b\xc3\xa9", "E9+a"},
         {"\x1b\x1b[A", "198+a"}, {"\x1b\x1bOP", "168+a"}, {"\x1b\x1bx", "1B, 12D+a"},
         {"\x1b\x1b[", "1B, 11A+a"}, {"\x1b[\r", "11A+a, D"},
+        {"\x1b\x1b[\r", "1B, 11A+a, D"}, {"\x1b\x1bO\r", "1B, 118+a, D"},
     });
 }
 

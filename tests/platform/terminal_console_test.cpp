@@ -211,6 +211,33 @@ TEST(TerminalConsole, ResizeBreakSuspendAndResume) {
     console.Stop();
 }
 
+// While the terminal's own screen is shown, cursor changes stay off it until the program's
+// screen is back.
+TEST(TerminalConsole, UserScreenGetsNoCursorSequences) {
+    FakeTerminal term("\x1b[?62c");
+    TerminalConsole console(term.Slave());
+    ASSERT_TRUE(console.Start());
+    term.TakeUntil(kCommon);
+    const Cell cells[2] = {{U'a', 0x07}, {U'b', 0x07}};
+    console.Push(cells, 2, 1, 0, 0, 2, 1);
+    term.TakeUntil("\x1b[?25h");
+
+    console.ShowUserScreen(true);
+    EXPECT_EQ(term.TakeUntil("\x1b[?25h"), "\x1b[?1049l\x1b[?25h");
+    console.SetCursor(1, 0);
+    console.SetCursorShape(CursorShape::Hidden);
+    InputEvent event;
+    EXPECT_FALSE(console.WaitInput(event, 20));
+    EXPECT_FALSE(console.InputPending());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(term.TakeUntil(""), "");
+
+    console.ShowUserScreen(false);
+    console.Push(cells, 2, 1, 0, 0, 2, 1);
+    EXPECT_EQ(term.TakeUntil("b\x1b[?25l"), "\x1b[?1049h\x1b[0m\x1b[2J\x1b[H\x1b[0;37;40mab\x1b[?25l");
+    console.Stop();
+}
+
 // A fatal signal or SIGTERM gives the terminal back before the program dies of it.
 TEST(TerminalConsole, SignalsRestoreTheTerminal) {
     GTEST_FLAG_SET(death_test_style, "fast");
