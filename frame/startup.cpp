@@ -240,7 +240,11 @@ std::string ShellQuote(std::string_view text) {
 std::string ExitCommandText(std::string_view directory) { return "cd -- " + ShellQuote(directory) + "\n"; }
 
 bool WriteExitCommandFile(const std::string& settingsPath, const std::string& directory) {
-    return platform::WriteFileAtomic(ExitCommandPathOf(settingsPath), ExitCommandText(directory)) == 0;
+    const std::string path = ExitCommandPathOf(settingsPath);
+    if (platform::WriteFileAtomic(path, ExitCommandText(directory)) == 0) return true;
+    // An older file would send the shell to a directory of an earlier run.
+    (void)platform::DeleteFile(path);
+    return false;
 }
 
 std::uint8_t TitleAttribute(std::uint8_t background) {

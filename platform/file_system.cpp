@@ -396,6 +396,11 @@ OsError SetModifiedTime(std::string_view path, const timespec& modified) {
     return OsError::NoError;
 }
 
+OsError DeleteFile(std::string_view path) {
+    if (unlink(std::string(path).c_str()) != 0) return PathError(path, errno);
+    return OsError::NoError;
+}
+
 std::uint32_t ParseDosAttrib(std::string_view value) {
     if (value.size() < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return 0;
     std::uint32_t bits = 0;

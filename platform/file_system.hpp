@@ -117,6 +117,8 @@ OsError QueryPathInfo(std::string_view path, FindEntry& info, unsigned flags = k
 OsError SetFileAttributes(std::string_view path, std::uint32_t attributes);
 // Sets the last-write time (the access time is left alone).
 OsError SetModifiedTime(std::string_view path, const timespec& modified);
+// Removes a file (not a directory).
+OsError DeleteFile(std::string_view path);
 // The "user.DOSATTRIB" forms: "0x22" as Samba 3 and Wine write it, and the Samba 4 binary
 // record, which begins with the same text ended by a zero byte. Anything else gives 0.
 std::uint32_t ParseDosAttrib(std::string_view value);

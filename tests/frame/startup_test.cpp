@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,6 +223,25 @@ TEST(ExitCommandFile, HostileNamesComeBackThroughTheShell) {
         EXPECT_FALSE(fs::exists(fs::path("/") / marker)) << marker;
         EXPECT_FALSE(fs::exists(root / marker)) << marker;
     }
+}
+
+TEST(ExitCommandFile, AFailedWriteLeavesNoStaleFile) {
+    const testsupport::TempDir temp{"qd-startup"};
+    const std::string settings = (temp.Path() / "quilldeck.SET").string();
+    ASSERT_TRUE(frame::WriteExitCommandFile(settings, "/usr"));
+    // A file-size limit makes the next write fail, for root too.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    const bool written = frame::WriteExitCommandFile(settings, "/tmp");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    // The file of the earlier run would send the shell back to /usr.
+    EXPECT_FALSE(fs::exists(temp.Path() / frame::kExitCommandFileName));
 }
 
 // Whole start-ups on the headless console with fake panel runs.
