@@ -73,7 +73,8 @@ std::array<std::timed_mutex, kScreenLocks>& Locks() {
     return locks;
 }
 
-// Makes the real buffer match the screen size, keeping what overlaps.
+// Makes the real buffer match the screen size; a new size starts from a blank buffer (the screen
+// is drawn again after it).
 void FitLvb() {
     ScreenState& s = Screen();
     const std::size_t cells = static_cast<std::size_t>(s.screenCols) * s.screenRows;
