@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/support/rng.hpp"
 #include "platform/key_decoder.hpp"
 
 namespace {
@@ -25,18 +26,7 @@ constexpr std::uint16_t kShiftBits = platform::kShiftRight | platform::kShiftLef
 
 [[noreturn]] void Fail(const char* what) { fuzzsupport::Fail(FUZZ_TARGET_NAME, what); }
 
-// A small generator seeded from the input, so every run of an input splits it the same way.
-struct Rng {
-    std::uint64_t state;
-    std::uint32_t Next() {
-        state += 0x9E3779B97F4A7C15ull;
-        std::uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 16);
-    }
-    std::size_t Below(std::size_t n) { return n == 0 ? 0 : Next() % n; }
-};
+using fuzzsupport::Rng;
 
 std::uint64_t Hash(const std::uint8_t* data, std::size_t size) {
     std::uint64_t hash = 1469598103934665603ull;

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/rng.hpp"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)());
@@ -52,17 +54,7 @@ void OnFatalSignal(int signal) {
     std::raise(signal);
 }
 
-struct Rng {
-    std::uint64_t state;
-    std::uint64_t Next() {
-        state += 0x9E3779B97F4A7C15ull;
-        std::uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
-};
+using fuzzsupport::Rng;
 
 // Bytes that tend to matter to parsers of text and binary formats alike.
 constexpr std::uint8_t kInteresting[] = {0x00, 0x01, 0x07, 0x08, 0x09, 0x0A, 0x0D, 0x1B, 0x20, 0x22, 0x27,
