@@ -34,6 +34,11 @@ bool IsDriveRoot(std::string_view path) {
     return path == "/";
 }
 
+std::string Parent(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
 }  // namespace
 
 int CheckFileName(std::string_view) {
@@ -123,13 +128,17 @@ bool IsSameOrBelow(std::string_view path, std::string_view directory) {
     if (platform::StatPath(directory, top, true) != platform::OsError::NoError) return false;
     std::string probe;
     if (platform::FullPath(path, probe) != platform::OsError::NoError) return false;
+    // The existing part of the path with its links resolved; its ancestors are then the real ones.
+    platform::FileStatus here;
+    while (platform::StatPath(probe, here, true) != platform::OsError::NoError && probe != "/")
+        probe = Parent(probe);
+    std::string real;
+    if (platform::ResolvedPath(probe, real) == platform::OsError::NoError) probe = real;
     for (;;) {
-        platform::FileStatus here;
         if (platform::StatPath(probe, here, true) == platform::OsError::NoError && platform::SameFile(here, top))
             return true;
         if (probe == "/") return false;
-        const std::size_t slash = probe.rfind('/');
-        probe = slash == 0 ? std::string("/") : probe.substr(0, slash);
+        probe = Parent(probe);
     }
 }
 
