@@ -60,8 +60,15 @@ struct FileCopy {
     platform::CopyChannel* channel = nullptr;
 };
 
+// A message over the progress window as it stands.
+template <typename... Args>
+void Message(const char* format, Args... args) {
+    PushDrawn(true);
+    screen::MessageBox(format, args...);
+}
+
 void ShowOpenError(std::string_view path) {
-    screen::MessageBox("File open error %s \n", std::string(path).c_str());
+    Message("File open error %s \n", std::string(path).c_str());
 }
 
 // Moves the data of an open source into the temporary target, drawing the bar.
@@ -88,9 +95,8 @@ CopyResult CopyData(const FileCopy& job, int in, int out, const platform::FileSt
                 rc = platform::CopyRange(in, out, offset, want, sparse, *job.channel, got, side);
             }
             if (rc != OsError::NoError || got == 0) {
-                bar.Push(true);
                 const bool writing = rc != OsError::NoError && side == platform::CopySide::Write;
-                screen::MessageBox(writing ? " Write error ! " : "Read error");
+                Message("%s", writing ? " Write error ! " : "Read error");
                 result = writing ? CopyResult::CopyWriteError : CopyResult::CopyReadError;
                 break;
             }
@@ -103,18 +109,18 @@ CopyResult CopyData(const FileCopy& job, int in, int out, const platform::FileSt
         remaining -= got;
         offset += got;
         bar.AfterRead(got);
-        bar.Push(false);
-        if (bar.CancelRequested()) {
+        PushDrawn(false);
+        if (CancelRequested()) {
             RequestStop();
             result = CopyResult::CopyCancelled;
             break;
         }
         if (got != want || remaining == 0) break;
     }
-    bar.Push(true);
+    PushDrawn(false);
     if (result == CopyResult::CopyOk && remaining > 0) {
         // The source ended before its size: it shrank while it was copied.
-        screen::MessageBox("Read error");
+        Message("%s", "Read error");
         result = CopyResult::CopyReadError;
     }
     return result;
@@ -122,7 +128,7 @@ CopyResult CopyData(const FileCopy& job, int in, int out, const platform::FileSt
 
 // The copy's extended attributes, attributes, owner, permission bits and time, before it takes the
 // target's place.
-void FinishMetadata(const FileCopy& job, const std::string& temporary, int out,
+void FinishMetadata(const FileCopy& job, const std::string& temporary, int out, std::uint32_t createdMode,
                     const platform::FileStatus& status, const platform::FileStatus* oldTarget,
                     std::uint32_t attributes) {
     OperationState& op = Operation();
@@ -130,54 +136,72 @@ void FinishMetadata(const FileCopy& job, const std::string& temporary, int out,
         if (job.nameChanged && frame::Option(kOptionConvertNames)) (void)ea::WriteLongNameEa(temporary, job.source);
         if (frame::Option(kOptionCopyEas) &&
             ea::CopyEas(job.source, temporary, (job.flags & kCopyQuiet) == 0 && op.progressWindow) != 0) {
-            screen::MessageBox("Error copying the extended Attributes");
+            Message("%s", "Error copying the extended Attributes");
             DisableEaCopy();
         }
     }
-    if (frame::Option(kOptionCopyAttributes))
+    bool modeSet = createdMode == (status.mode & 0777);
+    if (frame::Option(kOptionCopyAttributes)) {
         (void)platform::SetFileAttributes(temporary, attributes & ~platform::kAttrReadOnly);
-    if (oldTarget) platform::TryChangeOwner(out, oldTarget->owner, oldTarget->group);
-    (void)platform::SetOpenFileMode(out, status.mode & 0777);
+        modeSet = false;
+    }
+    if (oldTarget) {
+        platform::TryChangeOwner(out, oldTarget->owner, oldTarget->group);
+        modeSet = false;
+    }
+    // The permission bits last: a read-only copy loses its write bits only now.
+    if (!modeSet) (void)platform::SetOpenFileMode(out, status.mode & 0777);
     (void)platform::SetOpenFileTime(out, status.modified);
 }
 
 // Asks about a read-only target; true when it may be replaced.
 bool MayReplaceReadOnly(const std::string& target) {
     if (frame::Option(kOptionOverwriteReadOnly)) return true;
+    PushDrawn(true);
     const int key = screen::ChoiceBox(kConfirmButtons, " File '%s' is readonly ! ", target.c_str());
     return key == 'A' || key == 'J' || key == 'Y';
 }
 
-// Where the copy goes and whether it may: the path to replace (the file a link names), or a
-// result when the target is refused.
-CopyResult CheckTarget(const FileCopy& job, bool followLink, std::string& replaced, platform::FileStatus& old,
-                       bool& exists) {
+// What was found at both ends before the question.
+struct Ends {
+    platform::FileStatus source;   // what the source leads to
+    bool sourceIsLink = false;
+    platform::FileStatus target;   // the target's own entry (a link is not followed)
+    bool targetExists = false;
+    platform::FileStatus targetFile;  // what the target leads to
+    bool targetFileExists = false;
+};
+
+// Where the copy goes and whether it may: the path to replace (the file a link names when
+// followLink is set), or a result when the target is refused.
+CopyResult CheckTarget(const FileCopy& job, const Ends& ends, bool followLink, std::string& replaced,
+                       const platform::FileStatus*& old) {
     replaced = job.target;
-    exists = platform::StatPath(job.target, old, false) == OsError::NoError;
-    if (exists && old.isLink && followLink) {
+    old = ends.targetExists ? &ends.target : nullptr;
+    if (old && old->isLink && followLink && ends.targetFileExists) {
         std::string resolved;
-        if (platform::ResolvedPath(job.target, resolved) == OsError::NoError &&
-            platform::StatPath(resolved, old, false) == OsError::NoError) {
+        if (platform::ResolvedPath(job.target, resolved) == OsError::NoError) {
             replaced = resolved;
-        }  // else a link that leads nowhere is replaced itself
-    }
-    if (exists && old.type == platform::EntryType::Directory) {
+            old = &ends.targetFile;
+        }
+    }  // a link that leads nowhere is replaced itself
+    if (old && old->type == platform::EntryType::Directory) {
         ShowOpenError(job.target);
         return CopyResult::CopyTargetError;
     }
-    if (exists && !old.isLink && (old.mode & 0222) == 0 && !MayReplaceReadOnly(job.target)) {
+    if (old && !old->isLink && (old->mode & 0222) == 0 && !MayReplaceReadOnly(job.target)) {
         ShowOpenError(job.target);
         return CopyResult::CopyTargetError;
     }
+    if (old && old->isLink) old = nullptr;  // no owner to keep
     return CopyResult::CopyOk;
 }
 
 // A symbolic link is copied as a link.
-CopyResult CopyLink(const FileCopy& job) {
+CopyResult CopyLink(const FileCopy& job, const Ends& ends) {
     std::string replaced;
-    platform::FileStatus old;
-    bool exists = false;
-    const CopyResult checked = CheckTarget(job, false, replaced, old, exists);
+    const platform::FileStatus* old = nullptr;
+    const CopyResult checked = CheckTarget(job, ends, false, replaced, old);
     if (checked != CopyResult::CopyOk) return checked;
     const std::string temporary = platform::TemporaryNameBeside(replaced);
     if (platform::CopySymbolicLink(job.source, temporary) != OsError::NoError ||
@@ -189,9 +213,59 @@ CopyResult CopyLink(const FileCopy& job) {
     return CopyResult::CopyOk;
 }
 
-CopyResult CopyOneFile(const FileCopy& job, const platform::FileStatus& targetBefore, bool targetExisted) {
-    platform::FileStatus link;
-    if (platform::StatPath(job.source, link, false) == OsError::NoError && link.isLink) return CopyLink(job);
+// The file the copy is written into: without a name where the file system allows it and no
+// file is replaced (it gets the target's name when complete), else a hidden temporary file beside
+// the target that is renamed over it. The target's missing directories are made first.
+struct Temporary {
+    platform::FileDescriptor file;
+    std::string path;  // for path-based calls; for an unnamed file the path of its descriptor
+    bool unnamed = false;
+
+    std::uint32_t mode = 0600;  // as created
+
+    OsError Create(const std::string& replaced, bool replacing, std::uint32_t wanted) {
+        // Created with the copy's permission bits where they let the owner write (its extended
+        // attributes and attributes are set through it), so that no change is needed later.
+        const std::uint32_t asked = wanted | 0600;
+        mode = asked & ~platform::CreationMask();
+        if (!replacing) {
+            const OsError rc = platform::CreateUnnamedBeside(replaced, file, asked);
+            if (rc == OsError::NoError) {
+                unnamed = true;
+                path = platform::OpenFilePath(file.Get());
+                return rc;
+            }
+            if (rc != OsError::NotSupported) return rc;
+        }
+        return platform::CreateTemporaryBeside(replaced, file, path, asked);
+    }
+    bool Open(const std::string& replaced, bool replacing, std::uint32_t wanted) {
+        OsError rc = Create(replaced, replacing, wanted);
+        if (rc == OsError::PathNotFound || rc == OsError::FileNotFound) {
+            const std::string_view directory = DirectoryPart(replaced);
+            if (!directory.empty() && MakePath(directory) == MakePathResult::Created)
+                rc = Create(replaced, replacing, wanted);
+        }
+        return rc == OsError::NoError;
+    }
+    // Puts the complete copy in the target's place.
+    bool Commit(const std::string& replaced) {
+        if (unnamed) {
+            const bool linked = platform::LinkUnnamed(file.Get(), replaced) == OsError::NoError;
+            file.Close();
+            return linked;
+        }
+        file.Close();
+        return platform::ReplaceByRename(path, replaced) == OsError::NoError;
+    }
+    void Discard() {
+        file.Close();
+        if (!unnamed) platform::RemoveQuietly(path);
+    }
+};
+
+CopyResult CopyOneFile(const FileCopy& job, const Ends& ends) {
+    if (ends.sourceIsLink) return CopyLink(job, ends);
 
     platform::FileDescriptor in;
     platform::FileStatus status;
@@ -199,8 +273,8 @@ CopyResult CopyOneFile(const FileCopy& job, const platform::FileStatus& targetBe
         ShowOpenError(job.source);
         return CopyResult::CopySourceError;
     }
-    if (targetExisted && platform::SameFile(status, targetBefore)) {
-        screen::MessageBox("Source and Destination are identical !\n%s", job.source.c_str());
+    if (ends.targetFileExists && platform::SameFile(status, ends.targetFile)) {
+        Message("Source and Destination are identical !\n%s", job.source.c_str());
         return CopyResult::CopySameFile;
     }
     std::uint32_t attributes = 0;
@@ -208,39 +282,43 @@ CopyResult CopyOneFile(const FileCopy& job, const platform::FileStatus& targetBe
         platform::FindEntry info;
         if (platform::QueryPathInfo(job.source, info) == OsError::NoError) attributes = info.attributes;
     }
-    if (IsDiskFull(std::min(status.size, status.allocated), job.target)) {
-        screen::MessageBox(" Disk %c: full !", DriveLetterOf(job.target));
-        return CopyResult::CopyDiskFull;
-    }
-    std::string directory(DirectoryPart(job.target));
-    if (!directory.empty() && QueryPathKind(directory) == PathKind::Missing) (void)MakePath(directory);
-
     std::string replaced;
-    platform::FileStatus old;
-    bool exists = false;
-    const CopyResult checked = CheckTarget(job, true, replaced, old, exists);
+    const platform::FileStatus* old = nullptr;
+    const CopyResult checked = CheckTarget(job, ends, true, replaced, old);
     if (checked != CopyResult::CopyOk) return checked;
 
-    platform::FileDescriptor out;
-    std::string temporary;
-    if (platform::CreateTemporaryBeside(replaced, out, temporary) != OsError::NoError) {
+    Temporary temporary;
+    if (!temporary.Open(replaced, ends.targetExists, status.mode & 0777)) {
         ShowOpenError(job.target);
         return CopyResult::CopyTargetError;
     }
-    CopyResult result = CopyData(job, in.Get(), out.Get(), status);
-    if (result == CopyResult::CopyOk && platform::SetFileSize(out.Get(), status.size) != OsError::NoError) {
-        screen::MessageBox(" Write error ! ");
+    const int out = temporary.file.Get();
+    // The free space of the file system the copy is written to.
+    const std::uint64_t existing =
+        ends.targetFileExists && ends.targetFile.type == platform::EntryType::File ? ends.targetFile.size : 0;
+    std::uint64_t freeBytes = 0;
+    bool known = false;
+    if (platform::FreeSpaceOf(out, freeBytes, known) == OsError::NoError && known &&
+        NoRoom(std::min(status.size, status.allocated), freeBytes, existing)) {
+        temporary.Discard();
+        Message(" Disk %c: full !", DriveLetterOf(job.target));
+        return CopyResult::CopyDiskFull;
+    }
+    CopyResult result = CopyData(job, in.Get(), out, status);
+    // Holes at the end of a sparse source are not written: the size makes them.
+    if (result == CopyResult::CopyOk && status.allocated < status.size &&
+        platform::SetFileSize(out, status.size) != OsError::NoError) {
+        Message("%s", " Write error ! ");
         result = CopyResult::CopyWriteError;
     }
     if (result == CopyResult::CopyOk) {
-        FinishMetadata(job, temporary, out.Get(), status, exists && !old.isLink ? &old : nullptr, attributes);
-        out.Close();
-        if (platform::ReplaceByRename(temporary, replaced) != OsError::NoError) {
+        FinishMetadata(job, temporary.path, out, temporary.mode, status, old, attributes);
+        if (!temporary.Commit(replaced)) {
             ShowOpenError(job.target);
             result = CopyResult::CopyTargetError;
         }
     }
-    if (result != CopyResult::CopyOk) platform::RemoveQuietly(temporary);
+    if (result != CopyResult::CopyOk) temporary.Discard();
     return result;
 }
 
@@ -249,12 +327,7 @@ CopyResult CopyOneFile(const FileCopy& job, const platform::FileStatus& targetBe
 bool CollectSources(std::string_view source, bool literal, std::string& prefix,
                     std::vector<std::string>& names) {
     if (literal || !IsMask(source)) {
-        platform::FindEntry entry;
-        if (platform::QueryPathInfo(source, entry, platform::kFindDefault) != OsError::NoError ||
-            platform::IsDirectory(entry)) {
-            ShowOpenError(source);
-            return false;
-        }
+        // Looked at once it is handled: missing or a directory is a source error there.
         prefix.clear();
         names.emplace_back(source);
         return true;
@@ -311,19 +384,31 @@ CopyResult CopyFiles(std::string_view source, std::string_view destination, Copy
         job.shownSource = sourcePath;
         job.shownTarget = target;
 
-        platform::FileStatus sourceStatus;
-        platform::FileStatus targetStatus;
-        const bool sourceKnown = platform::StatPath(job.source, sourceStatus, true) == OsError::NoError;
-        const bool targetExists = platform::StatPath(job.target, targetStatus, true) == OsError::NoError;
+        Ends ends;
+        bool sourceKnown = platform::StatPath(job.source, ends.source, false) == OsError::NoError;
+        ends.sourceIsLink = sourceKnown && ends.source.isLink;
+        if (ends.sourceIsLink) sourceKnown = platform::StatPath(job.source, ends.source, true) == OsError::NoError;
+        if (!ends.sourceIsLink && (!sourceKnown || ends.source.type == platform::EntryType::Directory)) {
+            ShowOpenError(sourcePath);  // gone since it was chosen, or a directory
+            result = CopyResult::CopySourceError;
+            break;
+        }
+        ends.targetExists = platform::StatPath(job.target, ends.target, false) == OsError::NoError;
+        ends.targetFile = ends.target;
+        ends.targetFileExists = ends.targetExists;
+        if (ends.targetExists && ends.target.isLink)
+            ends.targetFileExists = platform::StatPath(job.target, ends.targetFile, true) == OsError::NoError;
         if (job.source == job.target ||
-            (sourceKnown && targetExists && platform::SameFile(sourceStatus, targetStatus))) {
-            screen::MessageBox("Source and Destination are identical !\n%s", job.source.c_str());
+            (sourceKnown && ends.targetFileExists && platform::SameFile(ends.source, ends.targetFile))) {
+            Message("Source and Destination are identical !\n%s", job.source.c_str());
             result = CopyResult::CopySameFile;
             break;
         }
         if (answer != ConfirmAnswer::AnswerAll && answer != ConfirmAnswer::AnswerYes &&
-            frame::Option(kOptionConfirmOverwrite))
+            frame::Option(kOptionConfirmOverwrite)) {
+            PushDrawn(true);
             answer = ConfirmCopy(sourcePath, target, 1, (flags & kCopyContinueWording) != 0);
+        }
         if (flags & kCopyUseRememberedAnswer) op.rememberedAnswer = answer;
         if (answer != ConfirmAnswer::AnswerNone && answer != ConfirmAnswer::AnswerAll &&
             answer != ConfirmAnswer::AnswerYes) {
@@ -333,10 +418,11 @@ CopyResult CopyFiles(std::string_view source, std::string_view destination, Copy
                                                              : CopyResult::CopySourceError;
             continue;
         }
-        result = CopyOneFile(job, targetStatus, targetExists);
+        result = CopyOneFile(job, ends);
     }
 
     if (!quiet) {
+        if (!Continues(result)) PushDrawn(true);
         if ((flags & kCopyKeepProgressWindow) == 0) {
             CloseProgressWindow();
         } else if (op.progressUsed) {

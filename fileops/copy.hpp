@@ -77,6 +77,10 @@ ConfirmAnswer AnswerOfKey(int key);
 // True when the file system of target has no more room than bytesNeeded (an existing target's
 // size counts as free; equality counts as full).
 [[nodiscard]] bool IsDiskFull(std::uint64_t bytesNeeded, std::string_view targetPath);
+// The rule of IsDiskFull for known figures: equality counts as full.
+constexpr bool NoRoom(std::uint64_t bytesNeeded, std::uint64_t freeBytes, std::uint64_t existingSize) {
+    return bytesNeeded >= freeBytes + existingSize;
+}
 
 // Shortens the last component of target for a short-name volume, or restores it from the source's
 // ".LONGNAME" when copying back; true when target was changed.
@@ -103,5 +107,8 @@ void ClearStop();
 bool IsStopRequested();
 void OpenProgressWindow();
 void CloseProgressWindow();
+// Shows what the progress window drew since its last push (the bar is pushed at a paced rate);
+// callers do so before they ask a question of their own over a kept window.
+void FlushProgressWindow();
 
 }  // namespace fileops

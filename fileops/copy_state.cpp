@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "fileops/copy.hpp"
+#include "fileops/progress.hpp"
 #include "platform/console.hpp"
 #include "platform/file_copy.hpp"
 #include "platform/file_system.hpp"
@@ -103,10 +104,9 @@ bool IsDiskFull(std::uint64_t bytesNeeded, std::string_view targetPath) {
     bool known = false;
     if (platform::FreeSpace(targetPath, freeBytes, known) != platform::OsError::NoError || !known) return false;
     platform::FileStatus existing;
-    if (platform::StatPath(targetPath, existing, true) == platform::OsError::NoError &&
-        existing.type == platform::EntryType::File)
-        freeBytes += existing.size;
-    return bytesNeeded >= freeBytes;
+    const bool exists = platform::StatPath(targetPath, existing, true) == platform::OsError::NoError &&
+                        existing.type == platform::EntryType::File;
+    return NoRoom(bytesNeeded, freeBytes, exists ? existing.size : 0);
 }
 
 OperationState& Operation() {
@@ -136,6 +136,7 @@ void OpenProgressWindow() {
 void CloseProgressWindow() {
     OperationState& op = Operation();
     if (!op.progressWindow) return;
+    ForgetDrawn(op.progressWindow);
     screen::DestroyWindow(op.progressWindow);
     op.progressWindow = nullptr;
 }

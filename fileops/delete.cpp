@@ -11,6 +11,7 @@
 
 #include "fileops/progress.hpp"
 #include "frame/settings.hpp"
+#include "input/keys.hpp"
 #include "platform/file_copy.hpp"
 #include "platform/file_system.hpp"
 #include "platform/file_tree.hpp"
@@ -35,28 +36,36 @@ class TreeDelete {
         const std::string blanks(40, ' ');
         screen::InfoBox(info_, "%s\n%s", blanks.c_str(), blanks.c_str());
     }
-    ~TreeDelete() { screen::CloseInfoBox(info_); }
+    ~TreeDelete() {
+        ForgetDrawn(info_);
+        screen::CloseInfoBox(info_);
+    }
 
     // Deletes everything in the directory name of parent (at path) and then the directory.
     bool Walk(int parent, const std::string& name, const std::string& path, std::uint64_t device);
     bool WalkTop(std::string_view directory, bool keepTop);
 
   private:
-    bool DeleteFileAt(int directory, const std::string& name, const std::string& path);
+    bool DeleteFileAt(int directory, const std::string& name, const std::string& directoryPath);
     bool RemoveDirectoryAt(int parent, const std::string& name, const std::string& path, std::uint32_t mode,
                            bool madeWritable);
     bool Cancelled();
-    void ShowCounts() {
+    // The counters, drawn when the screen is due for a push (or before a message).
+    void ShowCounts(bool force) {
+        if (!force && !PushDue()) return;
         const DeleteCounters& d = DeleteState();
-        pacer_.Quietly([&] {
+        DrawQuietly([&] {
             screen::Printf(1, 1, " %d Directories deleted ! ", d.directories);
             screen::Printf(1, 2, " %d Files deleted ", d.files);
         });
-        pacer_.Push(false);
+        PushDrawn(true);
+    }
+    void Report(const char* format, const std::string& path) {
+        ShowCounts(true);
+        screen::MessageBox(format, path.c_str());
     }
 
     screen::TextWindow* info_ = nullptr;
-    ScreenPacer pacer_;
     std::chrono::steady_clock::time_point lastCheck_{};
 };
 
@@ -66,7 +75,10 @@ bool TreeDelete::Cancelled() {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastCheck_ < kKeyCheckInterval) return false;
     lastCheck_ = now;
-    if (CancelRequested(pacer_)) d.stop = true;
+    if (input::TakeEscape()) {
+        ShowCounts(true);
+        if (screen::YesNoBox(1, " Cancel operation ? ") == 'Y') d.stop = true;
+    }
     return d.stop;
 }
 
@@ -80,12 +92,11 @@ bool TreeDelete::DeleteFileAt(int directory, const std::string& name, const std:
         gone = true;  // removed meanwhile
     }
     if (!gone) {
-        pacer_.Push(true);
-        screen::MessageBox("\nError : File %s not deleted !", path.c_str());
+        Report("\nError : File %s not deleted !", platform::JoinPath(path, name));
         return false;
     }
     ++DeleteState().files;
-    ShowCounts();
+    ShowCounts(false);
     return true;
 }
 
@@ -93,12 +104,11 @@ bool TreeDelete::RemoveDirectoryAt(int parent, const std::string& name, const st
                                    std::uint32_t mode, bool madeWritable) {
     if (platform::RemoveAt(parent, name, true) != OsError::NoError) {
         if (madeWritable) (void)platform::ChangeModeAt(parent, name, mode);
-        pacer_.Push(true);
-        screen::MessageBox("\nError : Dir  %s not deleted !", path.c_str());
+        Report("\nError : Dir  %s not deleted !", path);
         return false;
     }
     ++DeleteState().directories;
-    ShowCounts();
+    ShowCounts(false);
     return true;
 }
 
@@ -108,8 +118,7 @@ bool TreeDelete::Walk(int parent, const std::string& name, const std::string& pa
     if (platform::OpenDirectoryAt(parent, name, dir) != OsError::NoError ||
         platform::StatOpenFile(dir.Get(), status) != OsError::NoError || status.device != device) {
         // Unreadable, or the mount point of another file system, which a delete never enters.
-        pacer_.Push(true);
-        screen::MessageBox("\nError : Dir  %s not deleted !", path.c_str());
+        Report("\nError : Dir  %s not deleted !", path);
         return false;
     }
     // A directory without write permission cannot lose its entries: give the owner write access.
@@ -125,13 +134,12 @@ bool TreeDelete::Walk(int parent, const std::string& name, const std::string& pa
             isDirectory = platform::StatAt(dir.Get(), entry.name, s) == OsError::NoError &&
                           s.type == platform::EntryType::Directory && !s.isLink;
         }
-        const std::string child = platform::JoinPath(path, entry.name);
         if (isDirectory) {
-            ok = Walk(dir.Get(), entry.name, child, device) && ok;
+            ok = Walk(dir.Get(), entry.name, platform::JoinPath(path, entry.name), device) && ok;
             continue;
         }
         if (Cancelled()) break;
-        ok = DeleteFileAt(dir.Get(), entry.name, child) && ok;
+        ok = DeleteFileAt(dir.Get(), entry.name, path) && ok;
     }
     dir.Close();
     if (DeleteState().stop) return false;

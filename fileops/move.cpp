@@ -91,7 +91,6 @@ class TreeMove {
   private:
     int MoveEntry(const std::string& source, const std::string& target);
     unsigned flags_;
-    ScreenPacer pacer_;
 };
 
 int TreeMove::MoveEntry(const std::string& source, const std::string& target) {
@@ -123,7 +122,7 @@ int TreeMove::Move(const std::string& source, const std::string& target, std::ui
     bool complete = true;
     for (const platform::DirectoryName& entry : names) {
         if (IsStopRequested()) break;
-        if (CancelRequested(pacer_)) {
+        if (CancelRequested()) {
             RequestStop();
             break;
         }

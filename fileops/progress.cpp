@@ -1,7 +1,8 @@
-// The progress window of the copy engine and the pacing of its screen pushes.
+// The progress window of the copy engine and the pacing of screen pushes.
 #include "fileops/progress.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "fileops/copy.hpp"
 #include "input/keys.hpp"
@@ -19,6 +20,24 @@ constexpr const char* kLightShade = "\u2591\u2591";
 constexpr const char* kMediumShade = "\u2592\u2592";
 constexpr int kBarLastColumn = 65;
 constexpr int kPercentCells = 66;
+constexpr int kEmptyBarPairs = 33;
+
+struct Pacing {
+    screen::TextWindow* drawn = nullptr;  // the window with cells not yet shown
+    std::uint32_t lastPush = 0;
+    bool pushed = false;
+};
+
+Pacing& Pace() {
+    static Pacing pacing;
+    return pacing;
+}
+
+std::string Repeat(const char* cell, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += cell;
+    return out;
+}
 
 void DrawPair(const char* shade, int col) {
     screen::WriteField(shade, col, 3, 2, 0);
@@ -26,32 +45,54 @@ void DrawPair(const char* shade, int col) {
 
 }  // namespace
 
-ScreenPacer::ScreenPacer() : last_(platform::ActiveConsole().NowMs()) {}
+namespace pacing {
 
-int ScreenPacer::Hold() {
+int Hold() {
     screen::ScreenState& s = screen::Screen();
     const int saved = s.refreshDeferral;
     s.refreshDeferral = 2;
     return saved;
 }
 
-void ScreenPacer::Release(int saved) {
+void Release(int saved) {
     screen::Screen().refreshDeferral = saved;
+    MarkDrawn(screen::CurrentWindow());
 }
 
-void ScreenPacer::Push(bool force) {
-    const std::uint32_t now = platform::ActiveConsole().NowMs();
-    if (!force && !due_ && now - last_ < kPushIntervalMs) return;
-    screen::TextWindow* w = screen::CurrentWindow();
-    if (w && screen::RefreshDeferred() == 0) screen::ShowWindowArea(*w);
-    last_ = now;
-    due_ = false;
+void MarkDrawn(screen::TextWindow* window) {
+    Pacing& p = Pace();
+    if (p.drawn && p.drawn != window && screen::RefreshDeferred() == 0) screen::ShowWindowArea(*p.drawn);
+    p.drawn = window;
 }
 
-bool CancelRequested(ScreenPacer& pacer) {
+}  // namespace pacing
+
+bool PushDue() {
+    const Pacing& p = Pace();
+    return !p.pushed || platform::ActiveConsole().NowMs() - p.lastPush >= kPushIntervalMs;
+}
+
+void PushDrawn(bool force) {
+    Pacing& p = Pace();
+    if (!p.drawn || (!force && !PushDue()) || screen::RefreshDeferred() != 0) return;
+    screen::ShowWindowArea(*p.drawn);
+    p.drawn = nullptr;
+    p.lastPush = platform::ActiveConsole().NowMs();
+    p.pushed = true;
+}
+
+void ForgetDrawn(screen::TextWindow* window) {
+    if (Pace().drawn == window) Pace().drawn = nullptr;
+}
+
+bool CancelRequested() {
     if (!input::TakeEscape()) return false;
-    pacer.Push(true);
+    PushDrawn(true);
     return screen::YesNoBox(1, " Cancel operation ? ") == 'Y';
+}
+
+void FlushProgressWindow() {
+    PushDrawn(true);
 }
 
 ProgressBar::ProgressBar(std::uint64_t size, bool quiet) : size_(size), quiet_(quiet) {
@@ -65,16 +106,16 @@ ProgressBar::ProgressBar(std::uint64_t size, bool quiet) : size_(size), quiet_(q
     const std::uint64_t blocks = size / kCopyBlock;
     const std::uint64_t pairs = 2 * blocks + 2;
     percent_ = 2 * pairs - 2 > 70;
-    pacer_.Quietly([&] {
+    DrawQuietly([&] {
         screen::WriteField("", 2, 3, 65, screen::kFieldPad);
-        for (std::uint64_t i = 0; i < std::min<std::uint64_t>(pairs, 33); ++i)
-            DrawPair(kLightShade, 2 + 2 * static_cast<int>(i));
+        const int shown = static_cast<int>(std::min<std::uint64_t>(pairs, kEmptyBarPairs));
+        screen::WriteField(Repeat(kLightShade, shown), 2, 3, 2 * shown, 0);
     });
 }
 
 void ProgressBar::ShowCounts(std::string_view source, std::string_view target, std::uint64_t remaining) {
     if (quiet_) return;
-    pacer_.Quietly([&] {
+    DrawQuietly([&] {
         screen::Printf(2, 1, "Source: %-30s  %-12lld Bytes\n Dest  : %-60s", screen::ShortenText(source, 30).c_str(),
                        static_cast<long long>(remaining), screen::ShortenText(target, 55).c_str());
     });
@@ -82,18 +123,18 @@ void ProgressBar::ShowCounts(std::string_view source, std::string_view target, s
 
 void ProgressBar::ShowRetry(int retry) {
     if (quiet_) return;
-    pacer_.Quietly([&] { screen::Printf(50, 1, "Retry %d", retry); });
+    DrawQuietly([&] { screen::Printf(50, 1, "Retry %d", retry); });
 }
 
 void ProgressBar::BeforeWrite() {
     if (quiet_ || percent_) return;
-    pacer_.Quietly([&] { DrawPair(kMediumShade, column_); });
+    DrawQuietly([&] { DrawPair(kMediumShade, column_); });
     if (column_ < kBarLastColumn) column_ += 2;
 }
 
 void ProgressBar::AfterWrite() {
     if (quiet_ || percent_) return;
-    pacer_.Quietly([&] { DrawPair(kMediumShade, column_); });
+    DrawQuietly([&] { DrawPair(kMediumShade, column_); });
 }
 
 void ProgressBar::AfterRead(std::uint64_t bytes) {
@@ -106,11 +147,7 @@ void ProgressBar::AfterRead(std::uint64_t bytes) {
     const float share = static_cast<float>(copied_) * 100.0f / static_cast<float>(size_) * 0.68f;
     const int cells = std::min(static_cast<int>(share), kPercentCells);
     if (cells <= cells_) return;
-    pacer_.Quietly([&] {
-        std::string bar;
-        for (int i = 0; i < cells; ++i) bar += "\u2592";
-        screen::WriteField(bar, 2, 3, cells, 0);
-    });
+    DrawQuietly([&] { screen::WriteField(Repeat("\u2592", cells), 2, 3, cells, 0); });
     cells_ = cells;
 }
 

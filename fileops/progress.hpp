@@ -1,39 +1,41 @@
-// What long file operations show while they run: the copy progress window with its bar, a pacer
+// What long file operations show while they run: the copy progress window with its bar, the pacing
 // that draws every step into the screen buffer but pushes it to the terminal at most about 25
-// times a second, and the " Cancel operation ? " check.
+// times a second (across files too, so a selection of many small files is not slowed by its
+// screen), and the " Cancel operation ? " check.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+namespace screen {
+struct TextWindow;
+}
+
 namespace fileops {
 
-// Draws into the screen buffer without showing; Push shows the window area when due (or forced).
-class ScreenPacer {
-  public:
-    ScreenPacer();
-    // Runs draw with the refresh deferred.
-    template <typename Draw>
-    void Quietly(Draw draw) {
-        const int saved = Hold();
-        draw();
-        Release(saved);
-    }
-    // Shows the current window's area when 40 ms have passed since the last push, or when forced.
-    void Push(bool force);
-    // Forgets the time of the last push, so that the next Push is due at once.
-    void Reset() { due_ = true; }
+namespace pacing {
+int Hold();
+void Release(int saved);
+void MarkDrawn(screen::TextWindow* window);
+}  // namespace pacing
 
-  private:
-    static int Hold();
-    static void Release(int saved);
-    std::uint32_t last_ = 0;
-    bool due_ = true;
-};
+// Runs draw with the refresh deferred; the current window's area is shown by the next due push.
+template <typename Draw>
+void DrawQuietly(Draw draw) {
+    const int saved = pacing::Hold();
+    draw();
+    pacing::Release(saved);
+}
+// Shows what was drawn quietly: when 40 ms have passed since the last push, or when forced.
+void PushDrawn(bool force);
+// True when a push now would be due.
+bool PushDue();
+// Forgets a drawn window that is about to close.
+void ForgetDrawn(screen::TextWindow* window);
 
-// ESC waiting (taken without waiting for a key) and "Y" to " Cancel operation ? "; the pacer's
-// window is shown first, so that the question stands over what the operation has done so far.
-bool CancelRequested(ScreenPacer& pacer);
+// ESC waiting (taken without waiting for a key) and "Y" to " Cancel operation ? "; what was drawn
+// is shown first, so that the question stands over what the operation has done so far.
+bool CancelRequested();
 
 // The bar of the progress window: pairs of cells per 61440-byte block below 18 blocks, else a
 // percentage over 66 cells.
@@ -51,11 +53,8 @@ class ProgressBar {
     void AfterWrite();
     // The step after each read: the bar column in block mode, the cells in percentage mode.
     void AfterRead(std::uint64_t bytes);
-    void Push(bool force) { pacer_.Push(force); }
-    bool CancelRequested() { return fileops::CancelRequested(pacer_); }
 
   private:
-    ScreenPacer pacer_;
     std::uint64_t size_ = 0;
     std::uint64_t copied_ = 0;
     int column_ = 2;

@@ -196,21 +196,21 @@ OsError OpenForCopy(std::string_view path, FileDescriptor& file, FileStatus& sta
     if (fd < 0) return Fail(errno == ELOOP ? EACCES : errno);
     FileDescriptor opened(fd);
     if (StatOpenFile(fd, status) != OsError::NoError) return Fail(gLastErrno);
+    // O_NONBLOCK has no effect on a regular file; it stays.
     if (status.type != EntryType::File) return Fail(EACCES);
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (status.size > (1u << 20)) (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     file = std::move(opened);
     return OsError::NoError;
 }
 
-OsError CreateTemporaryBeside(std::string_view target, FileDescriptor& file, std::string& temporary) {
+OsError CreateTemporaryBeside(std::string_view target, FileDescriptor& file, std::string& temporary,
+                              std::uint32_t mode) {
     int lastErr = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
         // A volume of short names refuses the long form; the 8.3 form serves there.
         const bool shortForm = lastErr == EINVAL || lastErr == ENAMETOOLONG;
         temporary = TemporaryName(target, shortForm);
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             file = FileDescriptor(fd);
             return OsError::NoError;
@@ -220,6 +220,52 @@ OsError CreateTemporaryBeside(std::string_view target, FileDescriptor& file, std
             return Fail(lastErr, ErrnoContext::Path);
     }
     return Fail(lastErr);
+}
+
+std::uint32_t CreationMask() {
+    // From /proc rather than umask(2), which would change the mask for a moment for every thread.
+    static const std::uint32_t mask = [] {
+        std::FILE* status = std::fopen("/proc/self/status", "r");
+        unsigned value = 022;
+        if (!status) return value;
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) break;
+        std::fclose(status);
+        return value;
+    }();
+    return mask;
+}
+
+OsError CreateUnnamedBeside(std::string_view target, FileDescriptor& file, std::uint32_t mode) {
+    static const bool procFds = access("/proc/self/fd", X_OK) == 0;
+    if (!procFds) return OsError::NotSupported;
+    const std::string directory(DirectoryOf(target));
+    const int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return OsError::NotSupported;
+        return Fail(errno, ErrnoContext::Path);
+    }
+    file = FileDescriptor(fd);
+    return OsError::NoError;
+}
+
+OsError LinkUnnamed(int fd, std::string_view target) {
+    const std::string name(target);
+    // The descriptor itself where the process may (it saves a lookup in /proc), else its path.
+    static bool emptyPathWorks = true;
+    if (emptyPathWorks) {
+        if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return OsError::NoError;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL) return Fail(errno, ErrnoContext::Path);
+        emptyPathWorks = false;
+    }
+    if (linkat(AT_FDCWD, OpenFilePath(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return Fail(errno, ErrnoContext::Path);
+    return OsError::NoError;
+}
+
+std::string OpenFilePath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 OsError CopyRange(int in, int out, std::uint64_t offset, std::uint64_t count, bool sparse, CopyChannel& channel,
@@ -334,6 +380,16 @@ OsError CreateDirectory(std::string_view path) {
     return OsError::NoError;
 }
 
+namespace {
+
+void FreeOf(const struct statvfs& vfs, std::uint64_t& freeBytes, bool& known) {
+    const std::uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+    known = vfs.f_blocks != 0;
+    freeBytes = static_cast<std::uint64_t>(vfs.f_bavail) * unit;
+}
+
+}  // namespace
+
 OsError FreeSpace(std::string_view path, std::uint64_t& freeBytes, bool& known) {
     std::string probe(path.empty() ? "." : path);
     struct statvfs vfs;
@@ -342,9 +398,14 @@ OsError FreeSpace(std::string_view path, std::uint64_t& freeBytes, bool& known) 
         if (probe == "/" || probe == ".") return Fail(errno);
         probe = std::string(DirectoryOf(probe));
     }
-    const std::uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-    known = vfs.f_blocks != 0;
-    freeBytes = static_cast<std::uint64_t>(vfs.f_bavail) * unit;
+    FreeOf(vfs, freeBytes, known);
+    return OsError::NoError;
+}
+
+OsError FreeSpaceOf(int fd, std::uint64_t& freeBytes, bool& known) {
+    struct statvfs vfs;
+    if (fstatvfs(fd, &vfs) != 0) return Fail(errno);
+    FreeOf(vfs, freeBytes, known);
     return OsError::NoError;
 }
 

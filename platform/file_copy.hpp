@@ -68,9 +68,21 @@ OsError StatOpenFile(int fd, FileStatus& status);
 // The status of an entry of a directory descriptor (AT_FDCWD: a path) itself; a link is not followed.
 OsError StatAt(int directory, std::string_view name, FileStatus& status);
 
-// Creates a new, empty hidden file (mode 0600) in the directory of target, for a copy that
-// replaces target once complete.
-OsError CreateTemporaryBeside(std::string_view target, FileDescriptor& file, std::string& temporary);
+// Creates a new, empty hidden file in the directory of target, for a copy that replaces target once
+// complete; mode is given as to open(2) (the creation mask applies).
+OsError CreateTemporaryBeside(std::string_view target, FileDescriptor& file, std::string& temporary,
+                              std::uint32_t mode = 0600);
+
+// Creates a file without a name in the directory of target (O_TMPFILE): a copy that fails or is
+// cancelled leaves nothing behind, not even after a crash. NotSupported where the file system or
+// the system has no such files.
+OsError CreateUnnamedBeside(std::string_view target, FileDescriptor& file, std::uint32_t mode = 0600);
+// The process's file creation mask (umask), read once.
+std::uint32_t CreationMask();
+// Gives the unnamed file the name target; FileExists when the name is taken meanwhile.
+OsError LinkUnnamed(int fd, std::string_view target);
+// A path that reaches an open file (for calls that take paths, such as extended attributes).
+std::string OpenFilePath(int fd);
 
 // The state of one copy operation: the buffer of the read and write path, and whether the
 // kernel's in-place copy works between the files at hand.
@@ -115,6 +127,9 @@ OsError CreateDirectory(std::string_view path);
 // Free bytes for the user on the file system of path (the nearest existing directory above it).
 // known is false where the file system reports no sizes.
 OsError FreeSpace(std::string_view path, std::uint64_t& freeBytes, bool& known);
+
+// The same for the file system of an open file.
+OsError FreeSpaceOf(int fd, std::uint64_t& freeBytes, bool& known);
 
 // The errno text of the last failing call of this layer (the run-time library's text).
 std::string LastErrorText();

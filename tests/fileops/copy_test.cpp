@@ -205,6 +205,7 @@ TEST_F(CopyTest, BlockModeBelowEighteenBlocks) {
     EXPECT_NE(Console().Text(15).find(std::to_string(18 * kBlock - 1) + " "), std::string::npos) << Dump();
     EXPECT_FALSE(Exists(Path("dst")));
     EXPECT_EQ(CopyFiles(Path("src"), Path("dst"), 2 | fileops::kCopyKeepProgressWindow), CopyResult::CopyOk);
+    fileops::FlushProgressWindow();  // a kept window is pushed at the paced rate
     EXPECT_EQ(BarRow(*this, Console()), Repeat("▒", 66));
     EXPECT_EQ(Read(Path("dst")), Pattern(18 * kBlock - 1));
 }
@@ -224,6 +225,7 @@ TEST_F(CopyTest, PercentModeFromEighteenBlocks) {
     EXPECT_TRUE(blockState) << cells << "\n" << Dump();
     EXPECT_EQ(BarRow(*this, Console()), Repeat("▒", cells) + Repeat("░", 66 - cells));
     EXPECT_EQ(CopyFiles(Path("src"), Path("dst"), 2 | fileops::kCopyKeepProgressWindow), CopyResult::CopyOk);
+    fileops::FlushProgressWindow();  // a kept window is pushed at the paced rate
     EXPECT_EQ(BarRow(*this, Console()), Repeat("▒", 66));
     EXPECT_EQ(Read(Path("dst")), Pattern(size));
 }
