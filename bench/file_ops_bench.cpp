@@ -5,6 +5,7 @@
 // and 100000 are the sizes the speed goals name), QD_BENCH_DIR names where the files go (/tmp).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -53,7 +54,7 @@ const std::string& Work() {
 }
 
 void WriteFile(const std::string& path, std::size_t size) {
-    std::vector<char> block(1 << 20);
+    std::vector<char> block(std::min<std::size_t>(size, 1 << 20));
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131);
     std::ofstream out(path, std::ios::binary);
     for (std::size_t done = 0; done < size; done += block.size())

@@ -39,6 +39,13 @@ std::string Repeat(const char* cell, int count) {
     return out;
 }
 
+// Whether the window is still open (in the window stack).
+bool IsOpen(const screen::TextWindow* window) {
+    for (const screen::TextWindow* w = screen::CurrentWindow(); w; w = w->previous)
+        if (w == window) return true;
+    return false;
+}
+
 void DrawPair(const char* shade, int col) {
     screen::WriteField(shade, col, 3, 2, 0);
 }
@@ -61,7 +68,8 @@ void Release(int saved) {
 
 void MarkDrawn(screen::TextWindow* window) {
     Pacing& p = Pace();
-    if (p.drawn && p.drawn != window && screen::RefreshDeferred() == 0) screen::ShowWindowArea(*p.drawn);
+    if (p.drawn && p.drawn != window && screen::RefreshDeferred() == 0 && IsOpen(p.drawn))
+        screen::ShowWindowArea(*p.drawn);
     p.drawn = window;
 }
 
@@ -75,6 +83,10 @@ bool PushDue() {
 void PushDrawn(bool force) {
     Pacing& p = Pace();
     if (!p.drawn || (!force && !PushDue()) || screen::RefreshDeferred() != 0) return;
+    if (!IsOpen(p.drawn)) {
+        p.drawn = nullptr;
+        return;
+    }
     screen::ShowWindowArea(*p.drawn);
     p.drawn = nullptr;
     p.lastPush = platform::ActiveConsole().NowMs();
