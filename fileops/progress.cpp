@@ -22,11 +22,29 @@ constexpr int kBarLastColumn = 65;
 constexpr int kPercentCells = 66;
 constexpr int kEmptyBarPairs = 33;
 
+// A window's area on the screen, kept by value: pushing it is safe even after the window closed.
+struct Area {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Area&) const = default;
+};
+
+Area AreaOf(const screen::TextWindow& window) {
+    return {window.left, window.top, window.width + 1, window.height + 1};
+}
+
 struct Pacing {
-    screen::TextWindow* drawn = nullptr;  // the window with cells not yet shown
+    bool pending = false;  // drawn cells not yet shown
+    Area drawn;
     std::uint32_t lastPush = 0;
     bool pushed = false;
 };
+
+void Show(const Area& area) {
+    screen::ShowRect(area.left, area.top, area.width, area.height);
+}
 
 Pacing& Pace() {
     static Pacing pacing;
@@ -37,13 +55,6 @@ std::string Repeat(const char* cell, int count) {
     std::string out;
     for (int i = 0; i < count; ++i) out += cell;
     return out;
-}
-
-// Whether the window is still open (in the window stack).
-bool IsOpen(const screen::TextWindow* window) {
-    for (const screen::TextWindow* w = screen::CurrentWindow(); w; w = w->previous)
-        if (w == window) return true;
-    return false;
 }
 
 void DrawPair(const char* shade, int col) {
@@ -67,10 +78,12 @@ void Release(int saved) {
 }
 
 void MarkDrawn(screen::TextWindow* window) {
+    if (!window) return;
     Pacing& p = Pace();
-    if (p.drawn && p.drawn != window && screen::RefreshDeferred() == 0 && IsOpen(p.drawn))
-        screen::ShowWindowArea(*p.drawn);
-    p.drawn = window;
+    const Area area = AreaOf(*window);
+    if (p.pending && !(p.drawn == area) && screen::RefreshDeferred() == 0) Show(p.drawn);
+    p.drawn = area;
+    p.pending = true;
 }
 
 }  // namespace pacing
@@ -82,19 +95,16 @@ bool PushDue() {
 
 void PushDrawn(bool force) {
     Pacing& p = Pace();
-    if (!p.drawn || (!force && !PushDue()) || screen::RefreshDeferred() != 0) return;
-    if (!IsOpen(p.drawn)) {
-        p.drawn = nullptr;
-        return;
-    }
-    screen::ShowWindowArea(*p.drawn);
-    p.drawn = nullptr;
+    if (!p.pending || (!force && !PushDue()) || screen::RefreshDeferred() != 0) return;
+    Show(p.drawn);
+    p.pending = false;
     p.lastPush = platform::ActiveConsole().NowMs();
     p.pushed = true;
 }
 
 void ForgetDrawn(screen::TextWindow* window) {
-    if (Pace().drawn == window) Pace().drawn = nullptr;
+    Pacing& p = Pace();
+    if (window && p.pending && p.drawn == AreaOf(*window)) p.pending = false;
 }
 
 bool CancelRequested() {
