@@ -85,49 +85,47 @@ void Run(const std::string& command) {
     if (std::system(command.c_str()) != 0) std::abort();
 }
 
-void CopyLargeFileEngine(benchmark::State& state) {
-    const std::string& source = LargeFile();
-    const std::string target = Work() + "/large.copy";
+// Times copy(target) once per iteration; the copy is removed between iterations, untimed.
+template <typename Copy>
+void TimeCopy(benchmark::State& state, const std::string& target, Copy copy) {
     for (auto _ : state) {
-        if (fileops::CopyFiles(source, target, 2 | fileops::kCopyLiteralSource) != fileops::CopyResult::CopyOk)
-            state.SkipWithError("copy failed");
+        copy(target);
         state.PauseTiming();
-        fs::remove(target);
+        std::error_code ignored;
+        fs::remove_all(target, ignored);
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(source)));
+}
+
+void CopyLargeFileEngine(benchmark::State& state) {
+    const std::string& source = LargeFile();
+    TimeCopy(state, Work() + "/large.copy", [&](const std::string& target) {
+        if (fileops::CopyFiles(source, target, 2 | fileops::kCopyLiteralSource) != fileops::CopyResult::CopyOk)
+            state.SkipWithError("copy failed");
+    });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(source)));
 }
 
 void CopyLargeFileCp(benchmark::State& state) {
     const std::string& source = LargeFile();
-    const std::string target = Work() + "/large.cp";
-    for (auto _ : state) {
-        Run("cp " + Quoted(source) + " " + Quoted(target));
-        state.PauseTiming();
-        fs::remove(target);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(source)));
+    TimeCopy(state, Work() + "/large.cp",
+             [&](const std::string& target) { Run("cp " + Quoted(source) + " " + Quoted(target)); });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(source)));
 }
 
-// flags: the selection runner's (0x85), or with kCopyQuiet to show what the progress window costs.
+// Each file copied by itself into the target directory, as the selection runner does: flags 0x85,
+// or with kCopyQuiet to show what the progress window costs.
 void CopySmallFiles(benchmark::State& state, fileops::CopyFlags flags) {
     const std::string& source = SmallFiles();
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(source)) names.push_back(entry.path().string());
-    const std::string target = Work() + "/small.copy";
-    for (auto _ : state) {
+    TimeCopy(state, Work() + "/small.copy", [&](const std::string& target) {
         fs::create_directories(target);
         fileops::SetRememberedAnswer(fileops::ConfirmAnswer::AnswerNone);
         for (const std::string& name : names)
             (void)fileops::CopyFiles(name, target, flags | fileops::kCopyLiteralSource);
         fileops::CloseProgressWindow();
-        state.PauseTiming();
-        fs::remove_all(target);
-        state.ResumeTiming();
-    }
+    });
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * names.size()));
 }
 
@@ -141,13 +139,8 @@ void CopySmallFilesEngineQuiet(benchmark::State& state) {
 
 void CopySmallFilesCp(benchmark::State& state) {
     const std::string& source = SmallFiles();
-    const std::string target = Work() + "/small.cp";
-    for (auto _ : state) {
-        Run("cp -r " + Quoted(source) + " " + Quoted(target));
-        state.PauseTiming();
-        fs::remove_all(target);
-        state.ResumeTiming();
-    }
+    TimeCopy(state, Work() + "/small.cp",
+             [&](const std::string& target) { Run("cp -r " + Quoted(source) + " " + Quoted(target)); });
 }
 
 // A tree of count empty files in directories of 1000.

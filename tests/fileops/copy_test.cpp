@@ -26,12 +26,7 @@ constexpr std::uint64_t kBlock = fileops::kCopyBlock;
 class CopyTest : public FileOpsTest {
   protected:
     // Answers the next box with key after checking that the screen shows text somewhere.
-    void AnswerBox(const std::string& text, int key) {
-        AtNextWait([this, text, key] {
-            EXPECT_NE(Dump().find(text), std::string::npos) << Dump();
-            Keys({key});
-        });
-    }
+    void AnswerBox(const std::string& text, int key) { Answer({{text, key}}); }
     void SetTime(const std::string& path, std::time_t seconds, long nanos) {
         const timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);

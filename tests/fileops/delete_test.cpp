@@ -29,14 +29,11 @@ class DeleteTest : public FileOpsTest {
         chmod(Path("tree/ro/locked").c_str(), 0444);
         chmod(Path("tree/ro").c_str(), 0555);
     }
-    // Answers the coming message boxes in turn, each after checking its text.
-    void Answer(std::vector<std::string> texts) {
-        if (texts.empty()) return;
-        AtNextWait([this, texts] {
-            EXPECT_NE(Dump().find(texts.front()), std::string::npos) << texts.front() << "\n" << Dump();
-            Keys({input::RETURN});
-            Answer(std::vector<std::string>(texts.begin() + 1, texts.end()));
-        });
+    // Message boxes answered with Return, each after checking its text.
+    void Answer(const std::vector<std::string>& texts) {
+        std::vector<std::pair<std::string, int>> boxes;
+        for (const std::string& text : texts) boxes.emplace_back(text, input::RETURN);
+        FileOpsTest::Answer(boxes);
     }
 };
 

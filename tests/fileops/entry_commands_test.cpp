@@ -2,7 +2,6 @@
 // files on disk and the lists afterwards.
 #include <unistd.h>
 
-#include <deque>
 #include <functional>
 
 #include "companions/companion_files.hpp"
@@ -33,21 +32,14 @@ class EntryCommandsTest : public FileOpsTest {
         path_ = dir_.Path().string();
         frame::SetSettingsPath(settings_ / "quilldeck.SET");
         frame::InstallMissingCompanions(settings_ / "quilldeck.SET");
-        Console().OnStarved([this] { NextStep(); });
     }
     void TearDown() override {
-        Console().OnStarved(nullptr);
         platform::SetCurrentDirectory(saved_);
         FileOpsTest::TearDown();
     }
     void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
-    // Checks that the screen shows text, then types the keys.
-    void ThenAnswer(const std::string& text, std::initializer_list<int> keys) {
-        std::vector<int> k(keys);
-        Then([this, text, k] {
-            EXPECT_NE(Dump().find(text), std::string::npos) << text << "\n" << Dump();
-            for (int key : k) Keys({key});
-        });
+    void ThenAnswer(const std::string& text, std::vector<int> keys) {
+        Then([this, text, keys] { Expect(text, keys); });
     }
     void ThenType(const std::string& text, int end = RETURN) {
         Then([this, text, end] {
@@ -58,8 +50,8 @@ class EntryCommandsTest : public FileOpsTest {
     void RunAndQuit() {
         Then([this] { Keys({ESC}); });
         ThenAnswer(" Exit QUILLDECK ? ", {'y'});
+        Steps(std::move(steps_));
         EXPECT_EQ(frame::PanelRun(frame::kInitialRunMode, 3, &path_, &path_), 27);
-        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps did not run";
     }
     // The name column of the left list, rows 1 to 8.
     std::string LeftNames() {
@@ -72,17 +64,7 @@ class EntryCommandsTest : public FileOpsTest {
     std::string path_;
 
   private:
-    void NextStep() {
-        if (steps_.empty()) {
-            ADD_FAILURE() << "the panels wait for a key no step gives\n" << Dump();
-            Keys({ESC, 'y'});
-            return;
-        }
-        auto step = std::move(steps_.front());
-        steps_.pop_front();
-        step();
-    }
-    std::deque<std::function<void()>> steps_;
+    std::vector<std::function<void()>> steps_;
     std::string saved_;
 };
 

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fileops/copy.hpp"
 #include "frame/settings.hpp"
@@ -28,12 +31,35 @@ class FileOpsTest : public ScreenTest {
         fileops::Operation() = fileops::OperationState{};
     }
     void TearDown() override {
+        EXPECT_EQ(stepsLeft_, 0) << "scripted steps did not run";
         fileops::CloseProgressWindow();
         frame::Setup() = saved_;
         ScreenTest::TearDown();
     }
 
     static void SetOption(int i, bool on) { frame::Setup().options[i] = on ? 1 : 0; }
+
+    // Runs the steps one by one, each the next time the program waits for input it does not have.
+    void Steps(std::vector<std::function<void()>> steps) {
+        stepsLeft_ = static_cast<int>(steps.size());
+        if (steps.empty()) return;
+        AtNextWait([this, steps] {
+            steps.front()();
+            Steps(std::vector<std::function<void()>>(steps.begin() + 1, steps.end()));
+        });
+    }
+    // Answers the coming boxes in turn with their key, each after checking that the screen shows
+    // its text.
+    void Answer(std::vector<std::pair<std::string, int>> boxes) {
+        std::vector<std::function<void()>> steps;
+        for (const auto& [text, key] : boxes) steps.push_back([this, text, key] { Expect(text, {key}); });
+        Steps(std::move(steps));
+    }
+    // The screen shows text; then the keys are typed.
+    void Expect(const std::string& text, std::vector<int> keys) {
+        EXPECT_NE(Dump().find(text), std::string::npos) << text << "\n" << Dump();
+        for (int key : keys) Keys({key});
+    }
     std::string Path(const std::string& name) const { return dir_ / name; }
 
     void Write(const std::string& name, const std::string& data) const {
@@ -71,6 +97,7 @@ class FileOpsTest : public ScreenTest {
     TempDir dir_;
 
   private:
+    int stepsLeft_ = 0;
     frame::SetupRecord saved_{};
 };
 

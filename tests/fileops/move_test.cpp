@@ -17,17 +17,7 @@ constexpr int Code(CopyResult result) {
     return static_cast<int>(result);
 }
 
-class MoveTest : public FileOpsTest {
-  protected:
-    void Answer(std::vector<std::pair<std::string, int>> boxes) {
-        if (boxes.empty()) return;
-        AtNextWait([this, boxes] {
-            EXPECT_NE(Dump().find(boxes.front().first), std::string::npos) << boxes.front().first << "\n" << Dump();
-            Keys({boxes.front().second});
-            Answer(std::vector<std::pair<std::string, int>>(boxes.begin() + 1, boxes.end()));
-        });
-    }
-};
+using MoveTest = FileOpsTest;
 
 TEST_F(MoveTest, WithinOneFileSystemTheInodeStays) {
     Write("a/file", "data");
