@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "input/keys.hpp"
+#include "platform/regular_file.hpp"
 #include "platform/text.hpp"
 #include "screen/box.hpp"
 #include "screen/video.hpp"
@@ -154,8 +155,8 @@ void ShowHelpText(std::istream& in, int topic) {
 
 void ShowHelp(int topic) {
     if (Help().showing) return;
-    std::ifstream in(Help().file, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!platform::ReadRegularFile(Help().file, text)) {
         const int error = errno;
         ShowingGuard guard;
         if (Help().file.empty()) {
@@ -166,6 +167,7 @@ void ShowHelp(int topic) {
                            error != 0 ? std::strerror(error) : "not found");
         return;
     }
+    std::istringstream in(std::move(text));
     ShowHelpText(in, topic);
 }
 

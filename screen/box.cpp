@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/keys.hpp"
+#include "platform/output_pipe.hpp"
 #include "platform/text.hpp"
 
 namespace screen {
@@ -313,6 +314,7 @@ void OutOfMemory() {
         platform::ActiveConsole().SleepMs(1500);
     }
     platform::ActiveConsole().Suspend();
+    platform::RestoreStandardOutput();
     std::fputs(kMessage + 1, stderr);
     std::fputs("\n", stderr);
     std::_Exit(-1);
