@@ -329,6 +329,13 @@ void RestoreStandardOutput() {
     if (p.savedErr >= 0) dup2(p.savedErr, STDERR_FILENO);
 }
 
+void StandardOutputToPipe() {
+    const PipeState& p = Pipe();
+    if (!p.running) return;
+    dup2(p.writeFd, STDOUT_FILENO);
+    dup2(p.writeFd, STDERR_FILENO);
+}
+
 void StopOutputPipe() {
     PipeState& p = Pipe();
     if (!p.running) return;

@@ -39,9 +39,11 @@ bool StartOutputPipe(OutputSink sink);
 void StopOutputPipe();
 bool OutputPipeRunning();
 
-// Put back the original standard output and error without stopping anything: for the ways out
-// that still write text meant for the user's shell. Allocates nothing.
+// The two switches: standard output and error back to what they were (the terminal), and to the
+// pipe again. Neither allocates, so the ways out that still write text meant for the user's shell
+// use the first one.
 void RestoreStandardOutput();
+void StandardOutputToPipe();
 
 // The gate, opened and closed by the thread that started the pipe: while it is open (a captured
 // command runs) the pipe thread shows what arrives, pushing at most every few milliseconds.

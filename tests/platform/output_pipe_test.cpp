@@ -115,8 +115,13 @@ TEST(OutputPipe, ShowsStandardOutputAndErrorOnlyThroughTheGate) {
     }
     CloseOutputGate();
 
+    // The switch to the terminal and back.
     RestoreStandardOutput();
     const bool restored = InodeOf(STDOUT_FILENO) == out && InodeOf(STDERR_FILENO) == err;
+    StandardOutputToPipe();
+    const bool backToPipe = WriteAll(STDERR_FILENO, " back");
+    DeliverProgramOutput();
+    const bool shownAfterSwitch = got.Text().ends_with("open € back");
     StopOutputPipe();
     EXPECT_TRUE(redirected);
     EXPECT_TRUE(flooded);
@@ -127,6 +132,7 @@ TEST(OutputPipe, ShowsStandardOutputAndErrorOnlyThroughTheGate) {
     EXPECT_EQ(delivered.find_first_not_of('f'), delivered.size() - 4);
     EXPECT_TRUE(shownWhileOpen) << got.Text().substr(delivered.size());
     EXPECT_TRUE(restored);
+    EXPECT_TRUE(backToPipe && shownAfterSwitch);
     EXPECT_EQ(InodeOf(STDOUT_FILENO), out);
     EXPECT_EQ(InodeOf(STDERR_FILENO), err);
     EXPECT_FALSE(OutputPipeRunning());
