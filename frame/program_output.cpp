@@ -32,6 +32,8 @@ void ShowProgramOutput(std::u32string_view text) {
     screen::SetCursorPos(cursorCol, cursorRow);
 }
 
-bool StartProgramOutput() { return platform::StartOutputPipe(ShowProgramOutput); }
+bool StartProgramOutput() {
+    return platform::StartOutputPipe(ShowProgramOutput);
+}
 
 }  // namespace frame

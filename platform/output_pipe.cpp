@@ -4,20 +4,20 @@
 // must end.
 #include "platform/output_pipe.hpp"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -29,8 +29,8 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kReadSize = 65536;
-constexpr std::size_t kPendingMax = 16384;        // characters kept while the gate is closed: the newest
-constexpr std::size_t kSequenceMax = 4096;        // an escape sequence that never ends stops here
+constexpr std::size_t kPendingMax = 16384;  // characters kept while the gate is closed: the newest
+constexpr std::size_t kSequenceMax = 4096;  // an escape sequence that never ends stops here
 constexpr auto kPushGap = std::chrono::milliseconds(20);
 constexpr auto kDeliverWait = std::chrono::milliseconds(1000);
 
@@ -40,7 +40,9 @@ constexpr char32_t kSubstitute = 0x1A;
 constexpr char32_t kBell = 0x07;
 constexpr char32_t kStringTerminator = 0x9C;
 
-bool Kept(char32_t ch) { return ch == U'\b' || ch == U'\t' || ch == U'\n' || ch == U'\r'; }
+bool Kept(char32_t ch) {
+    return ch == U'\b' || ch == U'\t' || ch == U'\n' || ch == U'\r';
+}
 
 // The length of the UTF-8 sequence a lead byte starts, 0 for no lead byte.
 std::size_t SequenceLength(unsigned char lead) {
@@ -141,7 +143,8 @@ void ReadLoop(PipeState& p) {
         int timeout = -1;
         const auto now = std::chrono::steady_clock::now();
         if (waiting && p.gateOpen.load() && !p.delivering.load()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lastShow + kPushGap - now);
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(lastShow + kPushGap - now);
             timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
         } else if (waiting && p.gateOpen.load()) {
             timeout = 0;
@@ -359,7 +362,9 @@ void StopOutputPipe() {
     p.pending.clear();
 }
 
-bool OutputPipeRunning() { return Pipe().running; }
+bool OutputPipeRunning() {
+    return Pipe().running;
+}
 
 void OpenOutputGate() {
     PipeState& p = Pipe();

@@ -16,10 +16,10 @@ namespace platform {
 // backspace, tab, line feed and carriage return. A UTF-8 sequence split between two reads stays
 // whole; a byte that is no valid UTF-8 gives its CP437 glyph.
 class OutputFilter {
-public:
+  public:
     void Feed(std::string_view bytes, std::u32string& out);
 
-private:
+  private:
     enum class State { Ground, Escape, EscapeIntermediate, Csi, OscString, ControlString, StringEscape };
     void Take(char32_t ch, std::u32string& out);
 

@@ -35,7 +35,9 @@ bool ReadRegularFile(const std::string& path, std::string& contents, std::size_t
     if (fd < 0) return false;
     struct stat st {};
     if (fstat(fd, &st) == 0 && st.st_size > 0) {
-        contents.reserve(static_cast<std::size_t>(st.st_size) < maxBytes ? static_cast<std::size_t>(st.st_size) : maxBytes);
+        contents.reserve(static_cast<std::size_t>(st.st_size) < maxBytes
+                             ? static_cast<std::size_t>(st.st_size)
+                             : maxBytes);
     }
     char buffer[65536];
     while (contents.size() < maxBytes) {
