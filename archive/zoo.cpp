@@ -2,7 +2,7 @@
 // file offsets, each live member handed to the panel's list under its path (directory name and
 // long or short name, with ";n" for a generation). The archive is untrusted: every field is taken
 // from the bytes actually read, names stay inside the entry, and a chain that comes back to an
-// entry it has already visited ends.
+// entry it has already visited ends, as does one the user stops with Esc.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "archive/readers.hpp"
+#include "input/escape_watch.hpp"
 #include "panels/directory.hpp"
 
 namespace archive {
@@ -156,6 +157,7 @@ int ReadZooList(panels::FileNode*& head, panels::FilePanel& panel, const std::st
     std::uint32_t position = firstEntry;
     Record<kEntrySize> entry;
     ZooMember member;
+    input::EscapeWatch escape;
     for (;;) {
         entry = Record<kEntrySize>{};
         in.seekg(position);
@@ -179,6 +181,7 @@ int ReadZooList(panels::FileNode*& head, panels::FilePanel& panel, const std::st
             e.name = member.path;
             panels::InsertArchiveEntry(head, panel, e);
         }
+        if (escape.Cancelled()) break;
         // A chain that comes back to an entry already read would never end.
         if (!visited.insert(next).second) {
             Message("FATAL", archiveName, kInvalidEntry);

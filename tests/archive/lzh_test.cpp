@@ -42,12 +42,7 @@ void PrintTo(const Listed& l, std::ostream* os) {
     *os << "{" << l.path << " " << l.size << "}";
 }
 
-bool HasLower(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
-// What `lha l` lists, with the case rule of headers without a name-case extension applied:
-// a path without lower-case letters is shown in lower case.
+// What `lha l` lists: the names as stored, in their case.
 std::vector<Listed> LhaList(const std::string& archive) {
     std::istringstream in(Output("lha l '" + archive + "' 2>&1"));
     std::vector<Listed> listed;
@@ -67,8 +62,6 @@ std::vector<Listed> LhaList(const std::string& archive) {
         for (std::size_t i = 1; i < tokens.size(); ++i)
             if (tokens[i].back() == '%' || tokens[i] == "******") l.size = std::stoll(tokens[i - 1]);
         if (!l.path.empty() && l.path.back() == '/') l.size = 0;
-        if (!HasLower(l.path))
-            for (char& c : l.path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         listed.push_back(l);
     }
     std::sort(listed.begin(), listed.end());
@@ -206,9 +199,8 @@ TEST_F(LzhTest, MembersMatchWhatLhaLists) {
         const std::string name = std::string("made") + level.option + ".lzh";
         if (!MakeArchive(name, level.option)) GTEST_SKIP() << "lha cannot make archives here";
         const std::vector<Listed> expected = {
-            {"MiXed.Txt", 3},   {"docs/", 0},          {"docs/intro.txt", 4}, {"docs/sub/", 0},
-            {"docs/sub/Big.Dat", 5000}, {"docs2/", 0}, {"docs2/note.txt", 2}, {"emptydir/", 0},
-            {"upper.txt", 6}};
+            {"DOCS2/", 0}, {"DOCS2/NOTE.TXT", 2}, {"MiXed.Txt", 3},  {"UPPER.TXT", 6},           {"docs/", 0},
+            {"docs/intro.txt", 4}, {"docs/sub/", 0}, {"docs/sub/Big.Dat", 5000}, {"emptydir/", 0}};
         ASSERT_EQ(LhaList(dir_ / name), expected);
         messages_.clear();
         EXPECT_EQ(Tree(dir_ / name), expected);
@@ -218,7 +210,7 @@ TEST_F(LzhTest, MembersMatchWhatLhaLists) {
         List(dir_ / name);
         EXPECT_EQ(panel_.entryCount, 5);
         EXPECT_EQ(panel_.totalBytes, 9);
-        for (const char* file : {"MiXed.Txt", "upper.txt"}) {
+        for (const char* file : {"MiXed.Txt", "UPPER.TXT"}) {
             const FileEntry* e = Find(file);
             ASSERT_NE(e, nullptr) << file;
             EXPECT_EQ(e->attributes, 0u);
@@ -301,12 +293,12 @@ TEST_F(LzhTest, AnArchiveThatCannotBeOpenedIsRetriedAsLzh) {
         std::string message;  // the error, naming the last name tried
     };
     const std::vector<Case> cases = {
-        {"real.lha", "found.txt", ""},
-        {"real", "found.txt", ""},
-        {"noext", "noext.txt", ""},
+        {"real.lha", "FOUND.TXT", ""},
+        {"real", "FOUND.TXT", ""},
+        {"noext", "NOEXT.TXT", ""},
         {"missing.lha", nullptr, "Error: " + (dir_ / "missing.lzh")},
         {"missing.lzh", nullptr, "Error: " + (dir_ / "missing.lzh")},
-        {"real.LZH", "found.txt", ""},  // differs from the name by case only: tried and found
+        {"real.LZH", "FOUND.TXT", ""},  // differs from the name by case only: tried and found
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,19 +326,20 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
         Strings messages;
     };
     const std::vector<Case> cases = {
-        {"no extension, upper case", Level0("README.TXT", 20), {{"readme.txt", 4}}, {}},
-        {"data CRC, mixed case kept", Level0("ReadMe.txt", 22), {{"ReadMe.txt", 4}}, {}},
-        {"type M lowers every letter", Level0("ReadMe.TXT", 24, 'M'), {{"readme.txt", 4}}, {}},
-        {"type M with a DOS path", Level0("DOCS\\INTRO.TXT", 24, 'M'), {{"docs/", 0}, {"docs/intro.txt", 4}}, {}},
-        {"type U keeps the case", Level0("README.TXT", 34, 'U', kStamp, unixTime), {{"README.TXT", 4}}, {}},
+        // Names keep their case whatever the extension type: the archiver needs the exact name.
+        {"no extension, upper case", Level0("README.TXT", 20), {{"README.TXT", 4}}, {}},
+        {"data CRC, mixed case", Level0("ReadMe.txt", 22), {{"ReadMe.txt", 4}}, {}},
+        {"type M", Level0("ReadMe.TXT", 24, 'M'), {{"ReadMe.TXT", 4}}, {}},
+        {"type M with a DOS path", Level0("DOCS\\INTRO.TXT", 24, 'M'), {{"DOCS/", 0}, {"DOCS/INTRO.TXT", 4}}, {}},
+        {"type U", Level0("README.TXT", 34, 'U', kStamp, unixTime), {{"README.TXT", 4}}, {}},
         {"type m swaps colons and slashes", Level0("a:b/c", 24, 'm'), {{"a/", 0}, {"a/b:c", 4}}, {}},
-        {"an unknown type is like none", Level0("UNIX/X.C", 24, 'Z'), {{"unix/", 0}, {"unix/x.c", 4}}, {}},
-        {"D of 21 ends the listing", Level0("A.C", 20) + Level0("B.C", 21) + Level0("C.C", 20), {{"a.c", 4}}, {kUnknown}},
+        {"an unknown type", Level0("UNIX/X.C", 24, 'Z'), {{"UNIX/", 0}, {"UNIX/X.C", 4}}, {}},
+        {"D of 21 ends the listing", Level0("A.C", 20) + Level0("B.C", 21) + Level0("C.C", 20), {{"A.C", 4}}, {kUnknown}},
         {"D of 23 too", Level0("A.C", 23), {}, {kUnknown}},
         {"a name longer than the header", std::string("\x16\x00-lh0-", 7) + std::string(14, '\0') + "\x10" + "AB",
          {}, {kChecksum, kUnknown}},
         {"several members, end marker, then data", Level0("A.C", 22) + Level0("B.C", 22) + '\0' + Level0("C.C", 22),
-         {{"a.c", 4}, {"b.c", 4}}, {}},
+         {{"A.C", 4}, {"B.C", 4}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,9 +356,9 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
     };
     const std::vector<Dated> dated = {
         {Level0("README.TXT", 34, 'U', kStamp, unixTime), "README.TXT", unixPacked.date, unixPacked.time},
-        {Level0("README.TXT", 24, 'M', kStamp, unixTime), "readme.txt", kDate, kTime},
-        {Level0("README.TXT", 34, 'M', kStamp, unixTime), "readme.txt", kDate, kTime},
-        {Level0("README.TXT", 22, 0, 0), "readme.txt", earliest.date, earliest.time},
+        {Level0("README.TXT", 24, 'M', kStamp, unixTime), "README.TXT", kDate, kTime},
+        {Level0("README.TXT", 34, 'M', kStamp, unixTime), "README.TXT", kDate, kTime},
+        {Level0("README.TXT", 22, 0, 0), "README.TXT", earliest.date, earliest.time},
     };
     for (const Dated& d : dated) {
         SCOPED_TRACE(d.name);

@@ -45,12 +45,6 @@ std::string Quote(const std::string& text) {
     return "'" + text + "'";
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return text;
-}
-
 void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
     b[at] = static_cast<char>(v & 0xFF);
     b[at + 1] = static_cast<char>(v >> 8);
@@ -66,7 +60,7 @@ std::uint32_t Get32(const Bytes& b, std::size_t at) {
 }
 
 // What the archive panel should show at one level according to unzip -Z1: the first component of
-// every member below the prefix (a directory when more follows), names folded as the list folds.
+// every member below the prefix (a directory when more follows), names in their case.
 Listed ExpectedLevel(const std::vector<std::string>& members, const std::string& prefix) {
     Listed level;
     for (const std::string& member : members) {
@@ -74,7 +68,7 @@ Listed ExpectedLevel(const std::vector<std::string>& members, const std::string&
         const std::string rest = member.substr(prefix.size());
         if (rest.empty()) continue;
         const std::size_t slash = rest.find('/');
-        level.insert({Lower(rest.substr(0, slash)), slash != std::string::npos});
+        level.insert({rest.substr(0, slash), slash != std::string::npos});
     }
     return level;
 }
@@ -231,7 +225,7 @@ TEST_F(ZipReader, NestedTreeListsAsUnzipSeesIt) {
         std::string mode, version, host, size, kind, packed, method, stamp, name;
         if (!(fields >> mode >> version >> host >> size >> kind >> packed >> method >> stamp >> name)) continue;
         if (mode.size() != 10 || mode[0] != '-' || name.find('/') != std::string::npos) continue;
-        const panels::FileEntry* e = Find(Lower(name));
+        const panels::FileEntry* e = Find(name);
         ASSERT_NE(e, nullptr) << name;
         EXPECT_EQ(e->size, std::stoll(size)) << name;
         const int y = std::stoi(stamp.substr(0, 4)), mo = std::stoi(stamp.substr(4, 2)), d = std::stoi(stamp.substr(6, 2));

@@ -397,18 +397,18 @@ TEST_F(ArchivePanelTest, OpenGoDownAndUpAndLeave) {
     Keys({END, RETURN});
     Then([this] {
         EXPECT_NE(Console().Text(0).find("/test.zip/*.*"), std::string::npos) << Dump();
-        EXPECT_TRUE(Shows(1, 1, {"..", "D1  ", "TOP     .TXT"}));
+        EXPECT_TRUE(Shows(1, 1, {"..", "d1  ", "top     .txt"}));
         EXPECT_EQ(frame::FileListLevel(), 2);
         Keys({DOWN, RETURN});
     });
     Then([this] {
         EXPECT_NE(Console().Text(0).find("/test.zip/d1/*.*"), std::string::npos) << Dump();
-        EXPECT_TRUE(Shows(1, 1, {"..", "D2  ", "A       .TXT"}));
+        EXPECT_TRUE(Shows(1, 1, {"..", "d2  ", "a       .txt"}));
         Keys({CTRL_PGUP});
     });
     Then([this] {
         EXPECT_NE(Console().Text(0).find("/test.zip/*.*"), std::string::npos);
-        EXPECT_EQ(LeftStatus().substr(0, 2), "D1");  // back on the directory left
+        EXPECT_EQ(LeftStatus().substr(0, 2), "d1");  // back on the directory left
         Keys({ESC});
     });
     Then([this] {
@@ -427,7 +427,7 @@ TEST_F(ArchivePanelTest, ANestedRunFromTheOtherPanelKeepsTheArchiveList) {
     ASSERT_EQ(std::system(("cd '" + source.Path().string() + "' && zip -qr '" + zip + "' .").c_str()), 0);
     Keys({END, RETURN});
     Then([this] {
-        EXPECT_TRUE(Shows(1, 1, {"..", "D1  ", "TOP     .TXT"})) << Dump();
+        EXPECT_TRUE(Shows(1, 1, {"..", "d1  ", "top     .txt"})) << Dump();
         // The directory panel on the right starts a nested run, which ends at once.
         Keys({TAB, frame::keys::ALT_R, 'N'});
     });
@@ -437,7 +437,7 @@ TEST_F(ArchivePanelTest, ANestedRunFromTheOtherPanelKeepsTheArchiveList) {
     });
     Then([this] {
         EXPECT_EQ(frame::FileListLevel(), 2);
-        EXPECT_TRUE(Shows(1, 1, {"..", "D1  ", "TOP     .TXT"})) << Dump();  // still the archive's members
+        EXPECT_TRUE(Shows(1, 1, {"..", "d1  ", "top     .txt"})) << Dump();  // still the archive's members
         EXPECT_TRUE(Shows(1, 4, {"            "})) << Dump();
         Keys({TAB, ESC});
     });
