@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/member_name.hpp"
 #include "archive/readers.hpp"
 #include "frame/settings.hpp"
 #include "panels/directory.hpp"
@@ -91,6 +92,61 @@ std::string Level0(const std::string& name, std::size_t d, char extension = 0, s
     std::uint8_t sum = 0;
     for (char c : body) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(c));
     return std::string(1, static_cast<char>(body.size())) + static_cast<char>(sum) + body + data;
+}
+
+void Put32(std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// CRC-16 of LHarc headers: reflected polynomial 0xA001, starting at 0.
+std::uint16_t Crc16(const std::string& bytes) {
+    std::uint32_t crc = 0;
+    for (const char c : bytes) {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return static_cast<std::uint16_t>(crc);
+}
+
+// A level-3 header and its data: 32-bit header and extended header sizes, the UNIX time, a header
+// CRC extended header (right unless told otherwise), the file name and, when given, the directory
+// name (components separated by 0xFF).
+std::string Level3(const std::string& name, const std::string& directory = "", std::uint32_t unixTime = 1300000000,
+                   const std::string& data = "data", bool rightCrc = true) {
+    std::vector<std::pair<char, std::string>> extensions = {{'\x00', std::string(2, '\0')}, {'\x01', name}};
+    if (!directory.empty()) extensions.push_back({'\x02', directory});
+    std::string header;
+    header += '\x04';
+    header += '\0';
+    header += "-lh0-";
+    Put32(header, static_cast<std::uint32_t>(data.size()));
+    Put32(header, static_cast<std::uint32_t>(data.size()));
+    Put32(header, unixTime);
+    header += '\x20';
+    header += '\x03';
+    header += std::string(2, '\0');  // CRC of the data, not checked
+    header += 'U';
+    std::size_t total = 32;
+    for (const auto& [type, contents] : extensions) total += 1 + contents.size() + 4;
+    Put32(header, static_cast<std::uint32_t>(total));
+    Put32(header, static_cast<std::uint32_t>(1 + extensions[0].second.size() + 4));
+    std::size_t crcAt = 0;
+    for (std::size_t i = 0; i < extensions.size(); ++i) {
+        if (extensions[i].first == '\x00') crcAt = header.size() + 1;
+        header += extensions[i].first;
+        header += extensions[i].second;
+        Put32(header, i + 1 < extensions.size() ? static_cast<std::uint32_t>(1 + extensions[i + 1].second.size() + 4) : 0);
+    }
+    const std::uint16_t crc = static_cast<std::uint16_t>(Crc16(header) ^ (rightCrc ? 0 : 1));
+    header[crcAt] = static_cast<char>(crc & 0xFF);
+    header[crcAt + 1] = static_cast<char>(crc >> 8);
+    return header + data;
+}
+
+// A level-0 or level-1 header whose checksum byte is wrong.
+std::string WithBadChecksum(std::string header) {
+    header[1] = static_cast<char>(header[1] ^ 0x01);
+    return header;
 }
 
 // 2021-03-04 05:06:08 local time, the time every made file gets.
@@ -340,6 +396,11 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
          {}, {kChecksum, kUnknown}},
         {"several members, end marker, then data", Level0("A.C", 22) + Level0("B.C", 22) + '\0' + Level0("C.C", 22),
          {{"A.C", 4}, {"B.C", 4}}, {}},
+        {"a NUL byte in the name is shown as a mark", Level0(std::string("A\0B.TXT", 7), 22),
+         {{"A" + std::string(kNulMark) + "B.TXT", 4}}, {}},
+        {"bad checksums in every header: one warning", WithBadChecksum(Level0("A.C", 22)) +
+             WithBadChecksum(Level0("B.C", 22)) + WithBadChecksum(Level0("C.C", 22)),
+         {{"A.C", 4}, {"B.C", 4}, {"C.C", 4}}, {kChecksum}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,6 +431,52 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
         EXPECT_EQ(e->time, d.time);
         EXPECT_EQ(e->size, 4);
     }
+}
+
+TEST_F(LzhTest, LevelThreeHeaders) {
+    std::string badSize = Level3("X.C");
+    badSize[28] = 3;  // the first extended header claims fewer bytes than its type and size take
+    std::string beyond = Level3("X.C");
+    beyond[26] = 1;  // a header size of 64 KiB and more in a file of a few bytes
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<Listed> tree;
+        Strings messages;
+    };
+    const std::vector<Case> cases = {
+        {"a member in a directory", Level3("Main.c", "Src\xFFLib") + '\0',
+         {{"Src/", 0}, {"Src/Lib/", 0}, {"Src/Lib/Main.c", 4}}, {}},
+        {"between level-0 headers, without an end marker", Level0("A.C", 22) + Level3("B.C") + Level0("C.C", 22),
+         {{"A.C", 4}, {"B.C", 4}, {"C.C", 4}}, {}},
+        {"a wrong header CRC", Level3("X.C", "", 1300000000, "data", false) + Level3("Y.C", "", 1300000000, "data", false),
+         {{"X.C", 4}, {"Y.C", 4}}, {kChecksum}},
+        {"cut inside the header", Level3("LONGNAME.TXT").substr(0, 40), {}, {kInvalid}},
+        {"an extended header too short", badSize, {}, {kInvalid}},
+        {"a header larger than the file", beyond, {}, {kInvalid}},
+        {"a member after a broken one is not reached", Level0("A.C", 22) + badSize + Level0("C.C", 22), {{"A.C", 4}},
+         {kInvalid}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TreeOfBytes(c.bytes), c.tree);
+        EXPECT_EQ(messages_, c.messages);
+    }
+    // The date comes from the UNIX time.
+    TreeOfBytes(Level3("T.C", "", 1300000000));
+    List(dir_ / "work.lzh");
+    const platform::PackedDateTime packed = platform::PackDateTime(1300000000);
+    ASSERT_NE(Find("T.C"), nullptr);
+    EXPECT_EQ(Find("T.C")->date, packed.date);
+    EXPECT_EQ(Find("T.C")->time, packed.time);
+
+    // In front of an archive made by lha: its members follow the level-3 one.
+    if (!MakeArchive("made.lzh", "")) GTEST_SKIP() << "lha cannot make archives here";
+    std::vector<Listed> expected = LhaList(dir_ / "made.lzh");
+    expected.push_back({"First.Txt", 4});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(TreeOfBytes(Level3("First.Txt") + ReadBytes(dir_ / "made.lzh")), expected);
+    EXPECT_EQ(messages_, Strings{});
 }
 
 }  // namespace
