@@ -1,8 +1,9 @@
 // The LHarc member-list reader on archives made by lha in a temporary directory with level-0,
 // level-1 and level-2 headers (paths, directories, upper-case names) checked against `lha l`, on
 // checksum errors made by changing a header byte, truncated files, files that are no archive, the
-// ".lzh" retry, and on level-0 headers built byte by byte for the extension types, the UNIX time
-// and the header layouts that end the listing. Messages are boxes, answered with Esc.
+// ".lzh" retry, and on level-0 and level-3 headers built byte by byte for the extension types, the
+// UNIX time, NUL bytes in names and the header layouts that end the listing. Messages are boxes,
+// answered with Esc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -375,6 +376,10 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
     const std::uint32_t unixTime = 1300000000;  // 2011-03-13
     const platform::PackedDateTime unixPacked = platform::PackDateTime(unixTime);
     const platform::PackedDateTime earliest = platform::PackDateTime(0);
+    std::string badSize = Level3("X.C");
+    badSize[28] = 3;  // the first extended header claims fewer bytes than its type and size take
+    std::string beyond = Level3("X.C");
+    beyond[26] = 1;  // a header size of 64 KiB and more in a file of a few bytes
     struct Case {
         const char* what;
         std::string bytes;
@@ -401,6 +406,18 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
         {"bad checksums in every header: one warning", WithBadChecksum(Level0("A.C", 22)) +
              WithBadChecksum(Level0("B.C", 22)) + WithBadChecksum(Level0("C.C", 22)),
          {{"A.C", 4}, {"B.C", 4}, {"C.C", 4}}, {kChecksum}},
+        // Level 3: 32-bit sizes, read like level 2.
+        {"level 3, a member in a directory", Level3("Main.c", "Src\xFFLib") + '\0',
+         {{"Src/", 0}, {"Src/Lib/", 0}, {"Src/Lib/Main.c", 4}}, {}},
+        {"level 3 between level-0 headers, without an end marker", Level0("A.C", 22) + Level3("B.C") + Level0("C.C", 22),
+         {{"A.C", 4}, {"B.C", 4}, {"C.C", 4}}, {}},
+        {"level 3, wrong header CRCs", Level3("X.C", "", unixTime, "data", false) + Level3("Y.C", "", unixTime, "data", false),
+         {{"X.C", 4}, {"Y.C", 4}}, {kChecksum}},
+        {"level 3 cut inside the header", Level3("LONGNAME.TXT").substr(0, 40), {}, {kInvalid}},
+        {"level 3, an extended header too short", badSize, {}, {kInvalid}},
+        {"level 3, a header larger than the file", beyond, {}, {kInvalid}},
+        {"level 3, a member after a broken one is not reached", Level0("A.C", 22) + badSize + Level0("C.C", 22),
+         {{"A.C", 4}}, {kInvalid}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -408,7 +425,8 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
         EXPECT_EQ(messages_, c.messages);
     }
 
-    // Dates: the UNIX time with type U, the DOS stamp otherwise, a stamp of 0 as the earliest date.
+    // Dates: the UNIX time with type U and in level 3, the DOS stamp otherwise, a stamp of 0 as the
+    // earliest date.
     struct Dated {
         std::string bytes;
         const char* name;
@@ -420,6 +438,7 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
         {Level0("README.TXT", 24, 'M', kStamp, unixTime), "README.TXT", kDate, kTime},
         {Level0("README.TXT", 34, 'M', kStamp, unixTime), "README.TXT", kDate, kTime},
         {Level0("README.TXT", 22, 0, 0), "README.TXT", earliest.date, earliest.time},
+        {Level3("T.C", "", unixTime), "T.C", unixPacked.date, unixPacked.time},
     };
     for (const Dated& d : dated) {
         SCOPED_TRACE(d.name);
@@ -433,44 +452,8 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
     }
 }
 
-TEST_F(LzhTest, LevelThreeHeaders) {
-    std::string badSize = Level3("X.C");
-    badSize[28] = 3;  // the first extended header claims fewer bytes than its type and size take
-    std::string beyond = Level3("X.C");
-    beyond[26] = 1;  // a header size of 64 KiB and more in a file of a few bytes
-    struct Case {
-        const char* what;
-        std::string bytes;
-        std::vector<Listed> tree;
-        Strings messages;
-    };
-    const std::vector<Case> cases = {
-        {"a member in a directory", Level3("Main.c", "Src\xFFLib") + '\0',
-         {{"Src/", 0}, {"Src/Lib/", 0}, {"Src/Lib/Main.c", 4}}, {}},
-        {"between level-0 headers, without an end marker", Level0("A.C", 22) + Level3("B.C") + Level0("C.C", 22),
-         {{"A.C", 4}, {"B.C", 4}, {"C.C", 4}}, {}},
-        {"a wrong header CRC", Level3("X.C", "", 1300000000, "data", false) + Level3("Y.C", "", 1300000000, "data", false),
-         {{"X.C", 4}, {"Y.C", 4}}, {kChecksum}},
-        {"cut inside the header", Level3("LONGNAME.TXT").substr(0, 40), {}, {kInvalid}},
-        {"an extended header too short", badSize, {}, {kInvalid}},
-        {"a header larger than the file", beyond, {}, {kInvalid}},
-        {"a member after a broken one is not reached", Level0("A.C", 22) + badSize + Level0("C.C", 22), {{"A.C", 4}},
-         {kInvalid}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(TreeOfBytes(c.bytes), c.tree);
-        EXPECT_EQ(messages_, c.messages);
-    }
-    // The date comes from the UNIX time.
-    TreeOfBytes(Level3("T.C", "", 1300000000));
-    List(dir_ / "work.lzh");
-    const platform::PackedDateTime packed = platform::PackDateTime(1300000000);
-    ASSERT_NE(Find("T.C"), nullptr);
-    EXPECT_EQ(Find("T.C")->date, packed.date);
-    EXPECT_EQ(Find("T.C")->time, packed.time);
-
-    // In front of an archive made by lha: its members follow the level-3 one.
+// The members of the archive lha made follow the level-3 one.
+TEST_F(LzhTest, LevelThreeHeaderInFrontOfAnArchiveMadeByLha) {
     if (!MakeArchive("made.lzh", "")) GTEST_SKIP() << "lha cannot make archives here";
     std::vector<Listed> expected = LhaList(dir_ / "made.lzh");
     expected.push_back({"First.Txt", 4});
