@@ -107,18 +107,16 @@ std::string ConvertedPath(std::string directory, std::string name, std::uint8_t 
     return path;
 }
 
-// A directory name of an extended header, its components separated by 0xFF (or "\", "/").
-std::string DirectoryName(const std::uint8_t* bytes, std::size_t size) {
-    std::string directory;
-    for (std::size_t i = 0; i < size && bytes[i] != 0; ++i)
-        directory.push_back(bytes[i] == kDirectorySeparator ? '/' : static_cast<char>(bytes[i]));
-    return directory;
+std::string FileName(const std::uint8_t* bytes, std::size_t size) {
+    return VisibleMemberName(std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
-std::string FileName(const std::uint8_t* bytes, std::size_t size) {
-    std::string name;
-    for (std::size_t i = 0; i < size && bytes[i] != 0; ++i) name.push_back(static_cast<char>(bytes[i]));
-    return name;
+// A directory name of an extended header, its components separated by 0xFF (or "\", "/").
+std::string DirectoryName(const std::uint8_t* bytes, std::size_t size) {
+    std::string directory = FileName(bytes, size);
+    for (char& c : directory)
+        if (static_cast<std::uint8_t>(c) == kDirectorySeparator) c = '/';
+    return directory;
 }
 
 // What a header tells about its member.

@@ -4,6 +4,7 @@
 namespace archive {
 
 std::string VisibleMemberName(std::string_view stored) {
+    stored = stored.substr(0, stored.find_last_not_of('\0') + 1);
     std::string name;
     name.reserve(stored.size());
     for (const char c : stored) {

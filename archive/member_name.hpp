@@ -12,7 +12,8 @@ namespace archive {
 // U+2400 SYMBOL FOR NULL, in UTF-8: what a NUL byte of a member name is shown as.
 inline constexpr std::string_view kNulMark = "\xE2\x90\x80";
 
-// The name with every NUL byte replaced by kNulMark.
+// A name stored with its length, as shown: NUL bytes at its end are padding and dropped, every
+// other NUL byte becomes kNulMark.
 std::string VisibleMemberName(std::string_view stored);
 
 // True for a member path that is absolute or holds a ".." component ("/" and "\" both separate):

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
+#include "archive/member_name.hpp"
 #include "archive/readers.hpp"
 #include "input/escape_watch.hpp"
 #include "panels/directory.hpp"
@@ -54,6 +56,10 @@ struct Record {
     std::uint32_t U8(std::size_t at) const { return at < got ? bytes[at] : 0; }
     std::uint32_t U16(std::size_t at) const { return U8(at) | U8(at + 1) << 8; }
     std::uint32_t U32(std::size_t at) const { return U16(at) | U16(at + 2) << 16; }
+    // The bytes [at, at + size), which the caller knows to lie within what was read.
+    std::string_view Bytes(std::size_t at, std::size_t size) const {
+        return std::string_view(reinterpret_cast<const char*>(bytes) + at, size);
+    }
     // A NUL-terminated text of at most `size` bytes, cut at what was read.
     std::string Text(std::size_t at, std::size_t size) const {
         std::string text;
@@ -93,8 +99,9 @@ bool DescribeEntry(const Record<kEntrySize>& entry, bool archiveGenerations, Zoo
     const std::size_t dirLength = variableLength >= 2 ? entry.U8(kDirNameLength) : 0;
     if (kNames + longLength + dirLength > entry.got) return false;
 
-    const std::string longName = entry.Text(kNames, longLength);
-    const std::string dirName = entry.Text(kNames + longLength, dirLength);
+    // The names come with their lengths: a NUL inside one is shown, not taken for its end.
+    const std::string longName = VisibleMemberName(entry.Bytes(kNames, longLength));
+    const std::string dirName = VisibleMemberName(entry.Bytes(kNames + longLength, dirLength));
     // System id (2 bytes) and attributes (3 bytes) follow the names; then the version flags and
     // the generation number.
     const std::size_t lengths = longLength + dirLength;

@@ -62,8 +62,9 @@ std::string ListAndCheck(panels::FilePanel& panel, const std::string& archive, c
 
     const panels::FileNode* head = *panel.list;
     FUZZ_CHECK(head != nullptr);
-    // A name component is at most a long or directory name of 255 bytes and ";" with a generation.
-    fuzzsupport::CheckArchiveList(head, panel, 255 + 6);
+    // A listed name is at most a directory name, "/" and a long name of 255 bytes each (a NUL shown
+    // as a three-byte mark), and ";" with a generation.
+    fuzzsupport::CheckArchiveList(head, panel, 3 * (255 + 255) + 1 + 6);
     std::unordered_set<std::string> names;
     std::string firstDirectory;
     for (const panels::FileNode* n = head; n; n = n->next) {

@@ -409,6 +409,8 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
         // Level 3: 32-bit sizes, read like level 2.
         {"level 3, a member in a directory", Level3("Main.c", "Src\xFFLib") + '\0',
          {{"Src/", 0}, {"Src/Lib/", 0}, {"Src/Lib/Main.c", 4}}, {}},
+        {"level 3, a NUL inside the names, NULs padding the end", Level3(std::string("M\0n\0", 4), std::string("S\0d\0\0", 5)),
+         {{"S" + std::string(kNulMark) + "d/", 0}, {"S" + std::string(kNulMark) + "d/M" + std::string(kNulMark) + "n", 4}}, {}},
         {"level 3 between level-0 headers, without an end marker", Level0("A.C", 22) + Level3("B.C") + Level0("C.C", 22),
          {{"A.C", 4}, {"B.C", 4}, {"C.C", 4}}, {}},
         {"level 3, wrong header CRCs", Level3("X.C", "", unixTime, "data", false) + Level3("Y.C", "", unixTime, "data", false),

@@ -28,7 +28,9 @@ TEST(MemberName, UnsafePaths) {
 TEST(MemberName, NulBytesBecomeAMark) {
     const std::string mark(kNulMark);
     EXPECT_EQ(VisibleMemberName(std::string("a\0b", 3)), "a" + mark + "b");
-    EXPECT_EQ(VisibleMemberName(std::string("\0\0", 2)), mark + mark);
+    EXPECT_EQ(VisibleMemberName(std::string("\0\0x", 3)), mark + mark + "x");
+    EXPECT_EQ(VisibleMemberName(std::string("a\0b\0\0", 5)), "a" + mark + "b");  // padding at the end goes
+    EXPECT_EQ(VisibleMemberName(std::string("\0\0", 2)), "");
     EXPECT_EQ(VisibleMemberName("plain/name.txt"), "plain/name.txt");
     EXPECT_EQ(VisibleMemberName(""), "");
 }
