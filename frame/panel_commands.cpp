@@ -330,7 +330,6 @@ void Leave(LoopState& loop) {
         loop.quit = true;
         return;
     }
-    if (loop.panel->window) loop.panel->window->helpContext = kHelpQuit;
     if (Option(1) && screen::YesNoBox(1, " Exit QUILLDECK ? ") != 'Y') return;
     loop.quit = true;
 }
@@ -386,7 +385,11 @@ void Dispatch(LoopState& loop, int key) {
     if (!entry) return;
     if (!CommandAllowed(*entry, p.archiveType != 0, loop.global, p.layout)) return;
     if ((entry->flags & kNotOnParent) && IsParent(p.cursor)) return;
-    if (entry->helpTopic != 0 && p.window) p.window->helpContext = entry->helpTopic;
+    // The windows a command opens take their help topic from the current window, which need not
+    // be the panel's own.
+    const int topic = entry->helpTopic != 0 ? entry->helpTopic : kHelpPanels;
+    if (p.window) p.window->helpContext = topic;
+    if (screen::TextWindow* current = screen::CurrentWindow()) current->helpContext = topic;
     const int perColumn = std::max(p.entriesPerColumn, 1);
     switch (entry->command) {
         case Command::Enter:
