@@ -8,6 +8,7 @@
 
 #include "input/keys.hpp"
 #include "input/line_editor.hpp"
+#include "screen/box.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
 
@@ -67,8 +68,8 @@ int RunPromptBox(std::string& buffer, std::string_view prompt, int col, int row,
     const int height = compact ? 4 : 5;
     width = std::max(width, kMinBoxWidth);
     if (col + width >= s.screenCols) col = s.screenCols - width - 3;
-    col = std::max(col, 1);
-    if (compact && row + height > s.screenRows) row = s.screenRows - 3;
+    if (row + height > s.screenRows + 1) row = s.screenRows - height + 1;
+    screen::KeepOnScreen(col, row, width, height);
     screen::TextWindow* handle = nullptr;
     const std::uint8_t attr = EditorColour();
     if (screen::OpenWindow(handle, col, row, width, height, attr, attr,
@@ -133,6 +134,7 @@ int PromptLine(std::string& buffer, std::string_view prompt, int col, int row, i
                int kind) {
     screen::TextWindow* handle = nullptr;
     const std::uint8_t attr = EditorColour();
+    screen::KeepOnScreen(col, row, width, 1);
     if (screen::OpenWindow(handle, col, row, width, 1, attr, attr, kLineStyle) != 0) return 0;
     const int flags = kind == 0 ? kPromptBoxFlags : kind == 3 ? 386 : kFieldFlags;
     const int promptLength = screen::TextLength(prompt);
@@ -197,6 +199,7 @@ int FormattedInput(std::string& buffer, int col, int row, int width, int maxLeng
     }
     const int boxWidth = longest + width + 3;
     const int boxHeight = std::max(lines, fieldRow) + 2;
+    screen::KeepOnScreen(col, row, boxWidth, boxHeight);
     screen::TextWindow* handle = nullptr;
     const std::uint8_t attr = EditorColour();
     if (screen::OpenWindow(handle, col, row, boxWidth, boxHeight, attr, attr, kBoxStyle) != 0) return 0;

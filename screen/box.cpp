@@ -108,6 +108,12 @@ BoxPlace PlaceBox(std::string_view text, int extraRows) {
     return place;
 }
 
+void KeepOnScreen(int& col, int& row, int width, int height) {
+    const ScreenState& s = Screen();
+    col = std::clamp(col, 1, std::max(s.screenCols - width + 1, 1));
+    row = std::clamp(row, 1, std::max(s.screenRows - height + 1, 1));
+}
+
 int MessageBox(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -143,6 +149,7 @@ int KeyPrompt(int placement, const char* format, ...) {
     }
     if (row < 0 || row > s.screenRows) row = s.screenRows;
     if (col < 0 || col > s.screenCols - length - 1) col = s.screenCols - length + 1;
+    KeepOnScreen(col, row, length, 1);
     TextWindow* handle = nullptr;
     const std::uint8_t attr = Colour(ColourSlot::messageWindow);
     if (OpenWindow(handle, col, row, length, 1, attr, attr, kStyleClear) != 0) return 0;
