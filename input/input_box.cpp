@@ -111,15 +111,6 @@ void DropCommandWindow(screen::TextWindow* after) {
 
 }  // namespace
 
-std::uint8_t MouseAreaRow(int row) {
-    if (row <= 100) return static_cast<std::uint8_t>(std::max(row, 0));
-    return static_cast<std::uint8_t>(std::clamp(screen::Screen().screenRows - row + 100, 101, 254));
-}
-
-std::uint8_t MouseAreaCol(int col) {
-    return static_cast<std::uint8_t>(std::clamp(col, 0, 254));
-}
-
 int InputBox(std::string& buffer, std::string_view prompt, int col, int row, int width, int maxLength) {
     return RunPromptBox(buffer, prompt, col, row, width, maxLength, false, kPromptBoxFlags);
 }

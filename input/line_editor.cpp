@@ -304,6 +304,8 @@ bool LineEdit::HandleKey(int key, bool firstKey) {
             return lineMode_ || fieldKeysEnd;
         case TAB:
         case SH_TAB:
+            // With any byte accepted, TAB is typed like the other control characters.
+            if (key == TAB && Edit().rangeKind == kRangeAny && !lineMode_) break;
             return lineMode_ || Has(kEditCommandLine) || fieldKeysEnd;
         case CTRL_UP:
             // Opens the command history list once the command window keeps one.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "input/line_editor.hpp"
 #include "menus/help.hpp"
 #include "platform/text.hpp"
 #include "screen/box.hpp"
@@ -105,6 +106,8 @@ TEST_F(KeysTest, ReplayCountIsAsked) {
     });
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadKey(), 'x');
     EXPECT_FALSE(Replaying());
+    EXPECT_EQ(Edit().rangeKind, kRangeText);  // Ctrl letters stay commands in the edit it interrupted
+    EXPECT_TRUE(Edit().historyEnabled);
 }
 
 // The count prompt stands 10 columns right and 10 rows below the current window's corner, moved

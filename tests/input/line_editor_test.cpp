@@ -234,6 +234,20 @@ TEST_F(LineEditorTest, CharacterRanges) {
     EXPECT_EQ(Edit().rangeKind, kRangeText);
     EXPECT_TRUE(Edit().rangeToggle);
 
+    // TAB is one of those characters: typed into a prompt box and a form field and shown as its
+    // glyph; with the text range back it ends the field edit and is ignored by the prompt box.
+    for (int flags : {34, 98}) {
+        SCOPED_TRACE(flags);
+        buffer.clear();
+        AtNextWait([&] {
+            EXPECT_TRUE(Shows(4, 0, {"a○b "}));
+            Keys({TAB, RETURN});
+        });
+        EXPECT_EQ(Run(buffer, flags, {'a', ALT_V, TAB, 'b', ALT_V}), flags == 98 ? TAB : RETURN);
+        EXPECT_EQ(buffer, "a\tb");
+        if (flags == 98) EXPECT_EQ(ReadKey(), RETURN);
+    }
+
     // The keypad's + and - type their character in a prompt box and end a field edit.
     buffer.clear();
     EXPECT_EQ(Run(buffer, 34, {0x4E2B, 0x4A2D, 0x372A, RETURN}), RETURN);
