@@ -48,6 +48,26 @@ std::string LowerAscii(std::string text) {
 
 void Redraw(LoopState& loop) { DrawPanelList(*loop.panel, FileListLevel()); }
 
+// The windows a command opens take their help topic from the current window, which need not be
+// the panel's own: it carries the command's topic while the command runs.
+class CommandTopic {
+  public:
+    explicit CommandTopic(int topic) : window_(screen::CurrentWindow()) {
+        if (!window_) return;
+        saved_ = window_->helpContext;
+        window_->helpContext = topic;
+    }
+    ~CommandTopic() {
+        if (window_ && screen::CurrentWindow() == window_) window_->helpContext = saved_;
+    }
+    CommandTopic(const CommandTopic&) = delete;
+    CommandTopic& operator=(const CommandTopic&) = delete;
+
+  private:
+    screen::TextWindow* window_;
+    int saved_ = 0;
+};
+
 // A prompt box standing at the panel window's left column + 5 on the middle screen row.
 int AskLine(LoopState& loop, std::string& text, const char* prompt, int width, int maxLength) {
     const int col = (loop.panel->window ? loop.panel->window->left + 1 : 1) + 5;
@@ -385,11 +405,9 @@ void Dispatch(LoopState& loop, int key) {
     if (!entry) return;
     if (!CommandAllowed(*entry, p.archiveType != 0, loop.global, p.layout)) return;
     if ((entry->flags & kNotOnParent) && IsParent(p.cursor)) return;
-    // The windows a command opens take their help topic from the current window, which need not
-    // be the panel's own.
     const int topic = entry->helpTopic != 0 ? entry->helpTopic : kHelpPanels;
     if (p.window) p.window->helpContext = topic;
-    if (screen::TextWindow* current = screen::CurrentWindow()) current->helpContext = topic;
+    CommandTopic commandTopic(topic);
     const int perColumn = std::max(p.entriesPerColumn, 1);
     switch (entry->command) {
         case Command::Enter:
