@@ -156,8 +156,11 @@ bool EditTime(const std::string& path, const platform::FindEntry& info) {
     return true;
 }
 
-bool ToggleAttribute(const std::string& path, const platform::FindEntry& info, std::uint32_t bit) {
-    const OsError rc = platform::SetFileAttributes(path, info.attributes ^ bit);
+// writeBits: the write permissions the file had when the dialog opened, which clearing read-only
+// gives back, so that pressing R twice leaves the file as it was.
+bool ToggleAttribute(const std::string& path, const platform::FindEntry& info, std::uint32_t bit,
+                     std::uint32_t writeBits) {
+    const OsError rc = platform::SetFileAttributes(path, info.attributes ^ bit, writeBits);
     if (rc != OsError::NoError) {
         screen::MessageBox("DosSetPathInfo Fehler %d", static_cast<int>(rc));
         return false;
@@ -185,12 +188,14 @@ bool EditAttributes(const std::string& path, std::uint32_t attributes) {
     const input::MouseAreaGuard guard(areas.data());
     platform::FindEntry info;  // what the last successful look-up found
     bool known = false;
+    std::uint32_t writeBits = 0;
     bool written = false;
     for (;;) {
         screen::SelectWindow(window);
         platform::FindEntry fresh;
         const OsError rc = platform::QueryPathInfo(path, fresh);
         if (rc == OsError::NoError) {
+            if (!known) writeBits = fresh.mode & 0222;
             info = fresh;
             known = true;
         } else {
@@ -202,10 +207,10 @@ bool EditAttributes(const std::string& path, std::uint32_t attributes) {
         if (key == input::RETURN || key == input::ESC) break;
         if (!known) continue;
         switch (key) {
-            case 'A': written |= ToggleAttribute(path, info, platform::kAttrArchive); break;
-            case 'R': written |= ToggleAttribute(path, info, platform::kAttrReadOnly); break;
-            case 'H': written |= ToggleAttribute(path, info, platform::kAttrHidden); break;
-            case 'S': written |= ToggleAttribute(path, info, platform::kAttrSystem); break;
+            case 'A': written |= ToggleAttribute(path, info, platform::kAttrArchive, writeBits); break;
+            case 'R': written |= ToggleAttribute(path, info, platform::kAttrReadOnly, writeBits); break;
+            case 'H': written |= ToggleAttribute(path, info, platform::kAttrHidden, writeBits); break;
+            case 'S': written |= ToggleAttribute(path, info, platform::kAttrSystem, writeBits); break;
             case 'T':
                 if (!directory) written |= EditTime(path, info);
                 break;

@@ -352,7 +352,7 @@ OsError QueryPathInfo(std::string_view path, FindEntry& info, unsigned flags) {
     return OsError::NoError;
 }
 
-OsError SetFileAttributes(std::string_view path, std::uint32_t attributes) {
+OsError SetFileAttributes(std::string_view path, std::uint32_t attributes, std::uint32_t writeBits) {
     const std::string text(path);
     struct stat st;
     if (stat(text.c_str(), &st) != 0) return PathError(path, errno);
@@ -369,7 +369,7 @@ OsError SetFileAttributes(std::string_view path, std::uint32_t attributes) {
     if (attributes & kAttrReadOnly) {
         finalMode = mode & ~mode_t{0222};
     } else if (readOnly) {
-        finalMode = mode | 0200;
+        finalMode = mode | ((writeBits & 0222) != 0 ? writeBits & 0222 : 0200);
     }
     mode_t now = mode;
     if (wanted != stored) {

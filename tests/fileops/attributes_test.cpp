@@ -106,6 +106,15 @@ class AttributesTest : public ScreenTest {
     // Each step runs when the program waits for a key the script does not have yet.
     void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
     bool ScreenHas(const std::string& text) const { return Dump().find(text) != std::string::npos; }
+    // Without root a file without write permission cannot be opened for writing, which the dialog
+    // reports before it opens.
+    void DismissOpenErrorUnlessRoot(mode_t mode) {
+        if (geteuid() == 0 || (mode & 0200) != 0) return;
+        Then([this] {
+            EXPECT_TRUE(ScreenHas("File open error ")) << Dump();
+            Keys({SPACE});
+        });
+    }
     bool Run(const std::string& path, std::uint32_t attributes = 0) {
         const bool written = EditAttributes(path, attributes);
         EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps did not run";
@@ -130,6 +139,7 @@ class AttributesTest : public ScreenTest {
 
 TEST_F(AttributesTest, ShowsTimeDateAndAttributes) {
     const std::string path = MakeFile("f", 0444);
+    DismissOpenErrorUnlessRoot(0444);
     Then([&] {
         EXPECT_TRUE(Shows(12, 14,
                           {"┌───────────────────────────────────────────────────┐",
@@ -164,16 +174,25 @@ TEST_F(AttributesTest, EachToggleIsWrittenAndNothingElse) {
     const struct {
         std::vector<int> keys;
         const char* letters;  // shown after the keys
+        mode_t start;
         mode_t mode;
         const char* stored;
     } cases[] = {
-        {{'a'}, "...A", 0644, "0x20"},  {{'H'}, "H...", 0644, "0x2"},  {{'s'}, ".S..", 0644, "0x4"},
-        {{'r'}, "..R.", 0444, ""},      {{'r', 'R'}, "....", 0644, ""}, {{'h', 's', 'a', 'h'}, ".S.A", 0644, "0x24"},
-        {{'x', F5, SPACE}, "....", 0644, ""},
+        {{'a'}, "...A", 0644, 0644, "0x20"},
+        {{'H'}, "H...", 0644, 0644, "0x2"},
+        {{'s'}, ".S..", 0644, 0644, "0x4"},
+        {{'r'}, "..R.", 0664, 0444, ""},
+        {{'r', 'R'}, "....", 0664, 0664, ""},  // the write bits it had come back
+        {{'r'}, "....", 0444, 0644, ""},       // a read-only file gets the owner's write bit
+        {{'h', 's', 'a', 'h'}, ".S.A", 0644, 0644, "0x24"},
+        {{'x', F5, SPACE}, "....", 0644, 0644, ""},
     };
     for (const auto& c : cases) {
-        const std::string path = MakeFile("plain");
-        for (const int key : c.keys) Keys({key});
+        const std::string path = MakeFile("plain", c.start);
+        DismissOpenErrorUnlessRoot(c.start);
+        Then([&] {
+            for (const int key : c.keys) Keys({key});
+        });
         Then([&] {
             EXPECT_TRUE(ScreenHas(std::string(" Attr : ") + c.letters + " ")) << c.letters << Dump();
             Keys({RETURN});
@@ -393,6 +412,7 @@ TEST_F(AttributeCommandTest, TheFileMenuOpensTheDialogOnTheCursorEntry) {
         EXPECT_NE(Console().Text(1, 21, 38).find("..R."), std::string::npos) << Dump();
         Keys({frame::keys::ALT_F, RETURN});
     });
+    DismissOpenErrorUnlessRoot(0444);
     Then([&] {
         EXPECT_TRUE(ScreenHas(" Attr : ..R. ")) << Dump();
         Keys({'r', RETURN});
