@@ -232,10 +232,9 @@ void AskMask(LoopState& loop) {
     if (p.nameCase == 0) mask = LowerAscii(mask);
     p.mask = mask;
     if (loop.mask && &p == loop.firstPanel) *loop.mask = mask;
-    panels::ReadDirectory(*p.list, p.mask, p);
-    BuildSearchSpec(p);
-    PlaceCursorOn(p, *p.list);
-    loop.fullRedraw = true;
+    // The same directory read again: entries the new mask keeps keep their marks.
+    loop.post = PostAction::Reread;
+    loop.placement = 0;
 }
 
 void QuickSearch(LoopState& loop) {

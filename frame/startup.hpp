@@ -82,6 +82,8 @@ std::string ExitCommandPathOf(const std::string& settingsPath);
 
 // The text in single quotes for a POSIX shell: nothing inside is special ("'" becomes '\'').
 std::string ShellQuote(std::string_view text);
+// A name for a command line: as it is when the shell takes it as one plain word, else ShellQuote.
+std::string ShellArgument(std::string_view text);
 // The exit command file's one line: cd -- '<directory>'.
 std::string ExitCommandText(std::string_view directory);
 // Writes the exit command file beside the settings file (replaced in one step); false when it

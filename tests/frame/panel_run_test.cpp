@@ -199,6 +199,106 @@ TEST_F(PanelRunTest, AnotherDirectoryStartsWithoutTheMarksOfTheLastOne) {
     Run();
 }
 
+TEST_F(PanelRunTest, BackspaceAndSpaceGoToThePanelsOnlyOnAnEmptyCommandLine) {
+    Keys({DOWN, RETURN});
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find("/alpha/*.*"), std::string::npos) << Dump();
+        Keys({BS});  // the line is empty: the parent directory
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find(path_ + "/*.*"), std::string::npos) << Dump();
+        EXPECT_EQ(LeftStatus().substr(0, 5), "alpha");  // on the directory just left
+        Keys({SPACE});  // the next display form
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(1, 2, 38).find("<DIR>"), std::string::npos) << Dump();
+        Type("ab");
+        Keys({BS, SPACE});  // with text they edit the line
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(0, 23, {path_ + ">a  "})) << Dump();
+        EXPECT_NE(Console().Text(1, 2, 38).find("<DIR>"), std::string::npos);  // the form stays
+        EXPECT_NE(Console().Text(0).find(path_ + "/*.*"), std::string::npos);
+        Keys({BS, BS, BS});  // two characters, then the empty line hands the third to the panels
+    });
+    Then([this] {
+        const std::string parent = dir_.Path().parent_path().string();
+        EXPECT_EQ(platform::CurrentDirectory(), parent);
+        EXPECT_TRUE(Shows(0, 23, {parent + ">  "})) << Dump();
+    });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(PanelRunTest, CtrlJAppendsTheNameQuotedForTheShellAndTypingGoesOnAfterIt) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain-1.txt", " plain-1.txt"},
+        {"\xc3\xa4pfel", " \xc3\xa4pfel"},  // UTF-8 letters are no shell syntax
+        {"two  words", " 'two  words'"},
+        {"it's", " 'it'\\''s'"},
+        {"$HOME;ls", " '$HOME;ls'"},
+        {"a=b", " 'a=b'"},
+        {"~x", " '~x'"},
+    };
+    for (const auto& [name, appended] : cases) {
+        testsupport::TempDir d{"qd-ctrlj"};
+        d.File(name);
+        path_ = d.Path().string();
+        Keys({DOWN, frame::keys::CTRL_J});
+        Then([this, appended = appended] { Type("X"); });
+        Then([this, name = name, appended = appended] {
+            const std::string line = Console().Text(23);
+            const std::string prompt = path_ + ">";
+            ASSERT_EQ(line.rfind(prompt, 0), 0u) << line;
+            std::string typed = line.substr(prompt.size());
+            typed.erase(typed.find_last_not_of(' ') + 1);
+            EXPECT_EQ(typed, appended + "X") << name;
+            // The shell gives the name back as one word.
+            const std::string command = "printf '%s|' " + appended.substr(1);
+            FILE* pipe = popen(command.c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            char out[256] = {};
+            const std::size_t n = fread(out, 1, sizeof out - 1, pipe);
+            pclose(pipe);
+            EXPECT_EQ(std::string(out, n), name + "|") << name;
+        });
+        ThenQuit();
+        Run();
+    }
+}
+
+TEST_F(PanelRunTest, AMaskChangeKeepsTheMarksOfTheEntriesItStillShows) {
+    // .., alpha, beta, a.txt, b.doc, c: select a.txt and b.doc.
+    Keys({DOWN, DOWN, DOWN, INS, INS});
+    Then([this] {
+        EXPECT_NE(Console().Text(1, 21, 38).find("2/6"), std::string::npos) << Console().Text(1, 21, 38);
+        Keys({frame::keys::ALT_F, 'K'});
+    });
+    Then([this] {
+        Type("*.txt");
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(1, 4, {"a       .txt", "            "})) << Dump();
+        EXPECT_EQ(Console().Attr(1, 4), screen::Colour(screen::ColourSlot::selectedFiles));
+        EXPECT_NE(Console().Text(1, 21, 38).find("1/4"), std::string::npos) << Console().Text(1, 21, 38);
+        Keys({frame::keys::ALT_F, 'K'});
+    });
+    Then([this] {
+        Type("*.*");
+        Keys({RETURN});
+    });
+    Then([this] {
+        // b.doc comes back unselected; a.txt is still selected.
+        EXPECT_TRUE(Shows(1, 4, {"a       .txt", "b       .doc"})) << Dump();
+        EXPECT_EQ(Console().Attr(1, 4), screen::Colour(screen::ColourSlot::selectedFiles));
+        EXPECT_NE(Console().Attr(1, 5), screen::Colour(screen::ColourSlot::selectedFiles));
+        EXPECT_NE(Console().Text(1, 21, 38).find("1/6"), std::string::npos) << Console().Text(1, 21, 38);
+    });
+    ThenQuit();
+    Run();
+}
+
 struct SortCase {
     int key;
     std::vector<std::string> files;  // the files from row 4 on
