@@ -230,6 +230,27 @@ TEST_F(PanelRunTest, BackspaceAndSpaceGoToThePanelsOnlyOnAnEmptyCommandLine) {
     Run();
 }
 
+TEST_F(PanelRunTest, LinksAreDrawnByWhatTheyPointTo) {
+    dir_.File("prog");
+    std::filesystem::permissions(dir_ / "prog", std::filesystem::perms(0755));
+    std::filesystem::create_symlink(dir_ / "missing", dir_ / "zdead");
+    std::filesystem::create_symlink("prog", dir_ / "zprog");
+    std::filesystem::create_symlink("a.txt", dir_ / "ztext");
+    Then([this] {
+        // .., alpha, beta, a.txt, b.doc, c, prog, zdead, zprog, ztext
+        EXPECT_TRUE(Shows(1, 7, {"prog", "zdead", "zprog", "ztext"})) << Dump();
+        const std::uint8_t normal = Console().Attr(1, 4);
+        const std::uint8_t program = screen::Colour(screen::ColourSlot::executableFiles);
+        EXPECT_NE(normal, program);
+        EXPECT_EQ(Console().Attr(1, 7), program);
+        EXPECT_EQ(Console().Attr(1, 8), normal) << "a dangling link is no program";
+        EXPECT_EQ(Console().Attr(1, 9), program);
+        EXPECT_EQ(Console().Attr(1, 10), normal);
+    });
+    ThenQuit();
+    Run();
+}
+
 TEST_F(PanelRunTest, CtrlJAppendsTheNameQuotedForTheShellAndTypingGoesOnAfterIt) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain-1.txt", " plain-1.txt"},
