@@ -101,7 +101,15 @@ void OpenArchive(LoopState& loop) {
 }
 
 void EnterDirectory(LoopState& loop, const std::string& name) {
-    if (panels::ChangeDirectory(name) != 0) return;
+    std::string full;
+    if (platform::FullPath(name, full) != platform::OsError::NoError) return;
+    const platform::OsError rc = platform::SetCurrentDirectory(full);
+    if (rc == platform::OsError::AccessDenied) {
+        // Without search permission a directory cannot be made current: the panel stays.
+        screen::MessageBox("ACCESS ERROR");
+        return;
+    }
+    // A directory that vanished since the list was read: the list is read again.
     loop.post = PostAction::Reread;
     loop.placement = 0;
 }

@@ -1,5 +1,9 @@
 #include "frame/panel_run.hpp"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <deque>
@@ -318,6 +322,116 @@ TEST_F(PanelRunTest, AMaskChangeKeepsTheMarksOfTheEntriesItStillShows) {
     });
     ThenQuit();
     Run();
+}
+
+TEST_F(PanelRunTest, AVanishedDirectorySendsThePanelsToItsNearestExistingParent) {
+    dir_.Directory("alpha/deep/deeper");
+    path_ = dir_ / "alpha/deep/deeper";
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find("/deeper/*.*"), std::string::npos) << Dump();
+        std::filesystem::remove_all(dir_ / "alpha/deep");
+        Keys({frame::keys::CTRL_R});  // read the list again
+    });
+    Then([this] {
+        EXPECT_EQ(Dump().find("Drive not ready"), std::string::npos) << Dump();
+        EXPECT_EQ(platform::CurrentDirectory(), dir_ / "alpha");
+        EXPECT_NE(Console().Text(0, 0, 40).find("/alpha/*.*"), std::string::npos) << Dump();
+        EXPECT_TRUE(Shows(1, 1, {"..", "inside  .txt"})) << Dump();
+        Keys({TAB});  // the other panel showed the same directory
+    });
+    Then([this] {
+        EXPECT_EQ(Dump().find("Drive not ready"), std::string::npos) << Dump();
+        EXPECT_NE(Console().Text(40, 0, 40).find("/alpha/*.*"), std::string::npos) << Dump();
+        EXPECT_TRUE(Shows(41, 1, {"..", "inside  .txt"})) << Dump();
+    });
+    ThenQuit();
+    Run();
+}
+
+// Runs a test's panels in a child process as the user "nobody", for whom permissions hold (root
+// reads every directory). The child's failures are printed on the shared output; its exit status
+// tells this process.
+void RunAsNobody(const std::vector<std::string>& trees, const std::function<void()>& body) {
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    for (const std::string& tree : trees) {
+        ASSERT_EQ(chown(tree.c_str(), uid, gid), 0) << tree;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tree))
+            ASSERT_EQ(lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+    }
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
+            std::puts("cannot become nobody");
+            std::fflush(stdout);
+            _exit(2);
+        }
+        body();
+        std::fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
+}
+
+TEST_F(PanelRunTest, AnUnreadableDirectoryGivesTheParentEntryAndAccessError) {
+    chmod((dir_ / "alpha").c_str(), 0311);  // entered, but not read
+    chmod((dir_ / "beta").c_str(), 0);      // not even entered
+    Then([this] { Keys({DOWN, RETURN}); });  // (queued in the child that runs the panels)
+    Then([this] {
+        EXPECT_EQ(Dump().find("Drive not ready"), std::string::npos) << Dump();
+        EXPECT_NE(Dump().find("ACCESS ERROR"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_EQ(platform::CurrentDirectory(), dir_ / "alpha");
+        EXPECT_NE(Console().Text(0, 0, 40).find("/alpha/*.*"), std::string::npos) << Dump();
+        EXPECT_TRUE(Shows(1, 1, {"..          +", "             "})) << Dump();
+        Keys({BS});
+    });
+    Then([this] {
+        EXPECT_EQ(LeftStatus().substr(0, 5), "alpha");
+        Keys({DOWN, RETURN});  // beta cannot be made current: the panel stays, and says why
+    });
+    Then([this] {
+        EXPECT_NE(Dump().find("ACCESS ERROR"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string());
+        EXPECT_EQ(LeftStatus().substr(0, 4), "beta");
+        // A directory closed while shown: read again, it gives ".." and the message, no drive error.
+        chmod((dir_ / "alpha").c_str(), 0755);
+        Keys({UP, RETURN});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(1, 1, {"..", "inside  .txt"})) << Dump();
+        chmod((dir_ / "alpha").c_str(), 0);
+        Keys({frame::keys::CTRL_R});
+    });
+    Then([this] {
+        EXPECT_EQ(Dump().find("Drive not ready"), std::string::npos) << Dump();
+        EXPECT_NE(Dump().find("ACCESS ERROR"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(1, 1, {"..          +", "             "})) << Dump();
+        EXPECT_NE(Console().Text(0, 0, 40).find("/alpha/*.*"), std::string::npos) << Dump();
+        Keys({BS});
+    });
+    Then([this] { EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string()); });
+    ThenQuit();
+    RunAsNobody({dir_.Path().string(), settings_.Path().string()}, [this] { Run(); });
+    chmod((dir_ / "alpha").c_str(), 0755);
+    chmod((dir_ / "beta").c_str(), 0755);
 }
 
 struct SortCase {
