@@ -100,16 +100,25 @@ void OpenArchive(LoopState& loop) {
     AfterNestedRun(loop, OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry->name));
 }
 
-void EnterDirectory(LoopState& loop, const std::string& name) {
+enum class Entered { Yes, Closed, Failed };
+
+// Makes a directory current. One that is there but cannot be entered (no search permission) is
+// reported: the panel cannot show it and stays where it is.
+Entered EnterPath(const std::string& path) {
+    if (panels::ChangeDirectory(path) == 0) return Entered::Yes;
     std::string full;
-    if (platform::FullPath(name, full) != platform::OsError::NoError) return;
-    const platform::OsError rc = platform::SetCurrentDirectory(full);
-    if (rc == platform::OsError::AccessDenied) {
-        // Without search permission a directory cannot be made current: the panel stays.
-        screen::MessageBox("ACCESS ERROR");
-        return;
+    platform::FindEntry info;
+    if (platform::FullPath(path, full) != platform::OsError::NoError ||
+        platform::QueryPathInfo(full, info, 0) != platform::OsError::NoError || !platform::IsDirectory(info)) {
+        return Entered::Failed;
     }
-    // A directory that vanished since the list was read: the list is read again.
+    screen::MessageBox("ACCESS ERROR");
+    return Entered::Closed;
+}
+
+void EnterDirectory(LoopState& loop, const std::string& name) {
+    if (EnterPath(name) == Entered::Closed) return;
+    // Also when the directory vanished since the list was read: the list is read again.
     loop.post = PostAction::Reread;
     loop.placement = 0;
 }
@@ -208,7 +217,7 @@ void Goto(LoopState& loop, bool next) {
         if (text.empty()) return;
         if ((text.size() > 1 && text[1] == ':') || text.find('/') != std::string::npos || text[0] == '~') {
             const std::string full = ResolvedPath(text);
-            if (panels::ChangeDirectory(full) == 0) {
+            if (EnterPath(full) == Entered::Yes) {
                 loop.post = PostAction::Reread;
                 loop.placement = 0;
             }
@@ -313,14 +322,14 @@ void ChangeDirectoryDialog(LoopState& loop) {
     int chosen = 0;
     if (menus::RunPulldown(menu, chosen) != menus::PulldownResult::Chosen || chosen < 1) return;
     const std::string dir = Setup().directoryHotkeys[slots[chosen - 1]];
-    if (panels::ChangeDirectory(ResolvedPath(dir)) == 0) loop.post = PostAction::Reread;
+    if (EnterPath(ResolvedPath(dir)) == Entered::Yes) loop.post = PostAction::Reread;
 }
 
 void DirectoryHotkey(LoopState& loop, int index) {
     if (index < 0 || index >= kDirectoryHotkeys) return;
     const std::string dir = Setup().directoryHotkeys[index];
     if (dir.empty()) return;
-    if (panels::ChangeDirectory(ResolvedPath(dir)) == 0) {
+    if (EnterPath(ResolvedPath(dir)) == Entered::Yes) {
         loop.post = PostAction::Reread;
         loop.placement = 0;
     }

@@ -408,6 +408,18 @@ TEST_F(PanelRunTest, AnUnreadableDirectoryGivesTheParentEntryAndAccessError) {
     Then([this] {
         EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string());
         EXPECT_EQ(LeftStatus().substr(0, 4), "beta");
+        Keys({frame::keys::ALT_F, 'G'});  // Goto the same directory by its path
+    });
+    Then([this] {
+        Type(dir_ / "beta");
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_NE(Dump().find("ACCESS ERROR"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string());
         // A directory closed while shown: read again, it gives ".." and the message, no drive error.
         chmod((dir_ / "alpha").c_str(), 0755);
         Keys({UP, RETURN});
