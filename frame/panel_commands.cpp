@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "fileops/attributes.hpp"
 #include "frame/key_layout.hpp"
 #include "frame/panel_loop.hpp"
 #include "frame/panel_run.hpp"
@@ -377,6 +378,22 @@ void ApplyLayout(LoopState& loop) {
     CycleLayout(loop);
 }
 
+// The attribute dialog on the entry under the cursor. After a change the entry is looked up again
+// and redrawn (re-read with the list when it no longer passes the panel's filter), and the other
+// panel follows when it shows the same directory.
+void EditCurrentAttributes(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    if (!p.cursor || !p.cursor->entry || panels::IsErrorEntry(p.cursor)) return;
+    if (!fileops::EditAttributes(p.cursor->entry->name, p.cursor->entry->attributes)) return;
+    loop.otherAction = 2;
+    if (panels::RefreshEntry(p.cursor, p) != platform::OsError::NoError) {
+        loop.post = PostAction::Reread;
+        loop.placement = 1;
+        return;
+    }
+    Redraw(loop);
+}
+
 void MoveCursor(LoopState& loop, int delta) {
     FilePanel& p = *loop.panel;
     DrawCursorLine(p, false);
@@ -490,6 +507,9 @@ void Dispatch(LoopState& loop, int key) {
         case Command::ColumnBack: MoveCursor(loop, -perColumn); break;
         case Command::ColumnForward: MoveCursor(loop, perColumn); break;
         case Command::RootDirectory: RootDirectory(loop); break;
+        case Command::Attributes:
+            if (entry->scope == Scope::Current) EditCurrentAttributes(loop);
+            break;
         case Command::About: About(); break;
         case Command::OpenArchive: OpenArchive(loop); break;
         case Command::QuickSearch: QuickSearch(loop); break;
