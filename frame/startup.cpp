@@ -241,7 +241,7 @@ std::string ShellArgument(std::string_view text) {
     // Letters, digits, bytes of UTF-8 characters and punctuation that no shell gives a meaning.
     const auto plain = [](unsigned char c) {
         return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               std::string_view("%+,-./:@_").find(static_cast<char>(c)) != std::string_view::npos;
+               std::string_view("+,-./:@_").find(static_cast<char>(c)) != std::string_view::npos;
     };
     if (!text.empty() && std::all_of(text.begin(), text.end(), plain)) return std::string(text);
     return ShellQuote(text);

@@ -264,6 +264,7 @@ TEST_F(PanelRunTest, CtrlJAppendsTheNameQuotedForTheShellAndTypingGoesOnAfterIt)
         {"$HOME;ls", " '$HOME;ls'"},
         {"a=b", " 'a=b'"},
         {"~x", " '~x'"},
+        {"%1", " '%1'"},  // a job to bash when it starts the line
     };
     for (const auto& [name, appended] : cases) {
         testsupport::TempDir d{"qd-ctrlj"};
