@@ -72,7 +72,7 @@ FileEntry FromFind(platform::FindEntry&& found) {
     e.name = std::move(found.name);
     e.isLink = found.isLink;
     e.isSpecial = platform::IsSpecialFile(found);
-    e.executable = !platform::IsDirectory(found) && (found.mode & 0111) != 0;
+    e.executable = platform::IsProgramFile(found);
     return e;
 }
 
@@ -443,7 +443,7 @@ OsError RefreshEntry(FileNode* node, FilePanel& panel) {
     e.time = found.time;
     e.isLink = found.isLink;
     e.isSpecial = platform::IsSpecialFile(found);
-    e.executable = !platform::IsDirectory(found) && (found.mode & 0111) != 0;
+    e.executable = platform::IsProgramFile(found);
     return OsError::NoError;
 }
 

@@ -1,5 +1,9 @@
 #include "frame/panel_run.hpp"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <deque>
@@ -200,6 +204,250 @@ TEST_F(PanelRunTest, AnotherDirectoryStartsWithoutTheMarksOfTheLastOne) {
     });
     ThenQuit();
     Run();
+}
+
+TEST_F(PanelRunTest, BackspaceAndSpaceGoToThePanelsOnlyOnAnEmptyCommandLine) {
+    Keys({DOWN, RETURN});
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find("/alpha/*.*"), std::string::npos) << Dump();
+        Keys({BS});  // the line is empty: the parent directory
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find(path_ + "/*.*"), std::string::npos) << Dump();
+        EXPECT_EQ(LeftStatus().substr(0, 5), "alpha");  // on the directory just left
+        Keys({SPACE});  // the next display form
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(1, 2, 38).find("<DIR>"), std::string::npos) << Dump();
+        Type("ab");
+        Keys({BS, SPACE});  // with text they edit the line
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(0, 23, {path_ + ">a  "})) << Dump();
+        EXPECT_NE(Console().Text(1, 2, 38).find("<DIR>"), std::string::npos);  // the form stays
+        EXPECT_NE(Console().Text(0).find(path_ + "/*.*"), std::string::npos);
+        Keys({BS, BS, BS});  // two characters, then the empty line hands the third to the panels
+    });
+    Then([this] {
+        const std::string parent = dir_.Path().parent_path().string();
+        EXPECT_EQ(platform::CurrentDirectory(), parent);
+        EXPECT_TRUE(Shows(0, 23, {parent + ">  "})) << Dump();
+    });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(PanelRunTest, LinksAreDrawnByWhatTheyPointTo) {
+    dir_.File("prog");
+    std::filesystem::permissions(dir_ / "prog", std::filesystem::perms(0755));
+    std::filesystem::create_symlink(dir_ / "missing", dir_ / "zdead");
+    std::filesystem::create_symlink("prog", dir_ / "zprog");
+    std::filesystem::create_symlink("a.txt", dir_ / "ztext");
+    Then([this] {
+        // .., alpha, beta, a.txt, b.doc, c, prog, zdead, zprog, ztext
+        EXPECT_TRUE(Shows(1, 7, {"prog", "zdead", "zprog", "ztext"})) << Dump();
+        const std::uint8_t normal = Console().Attr(1, 4);
+        const std::uint8_t program = screen::Colour(screen::ColourSlot::executableFiles);
+        EXPECT_NE(normal, program);
+        EXPECT_EQ(Console().Attr(1, 7), program);
+        EXPECT_EQ(Console().Attr(1, 8), normal) << "a dangling link is no program";
+        EXPECT_EQ(Console().Attr(1, 9), program);
+        EXPECT_EQ(Console().Attr(1, 10), normal);
+    });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(PanelRunTest, CtrlJAppendsTheNameQuotedForTheShellAndTypingGoesOnAfterIt) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain-1.txt", " plain-1.txt"},
+        {"\xc3\xa4pfel", " \xc3\xa4pfel"},  // UTF-8 letters are no shell syntax
+        {"two  words", " 'two  words'"},
+        {"it's", " 'it'\\''s'"},
+        {"$HOME;ls", " '$HOME;ls'"},
+        {"a=b", " 'a=b'"},
+        {"~x", " '~x'"},
+        {"%1", " '%1'"},  // a job to bash when it starts the line
+    };
+    for (const auto& [name, appended] : cases) {
+        testsupport::TempDir d{"qd-ctrlj"};
+        d.File(name);
+        path_ = d.Path().string();
+        Keys({DOWN, frame::keys::CTRL_J});
+        Then([this, appended = appended] { Type("X"); });
+        Then([this, name = name, appended = appended] {
+            const std::string line = Console().Text(23);
+            const std::string prompt = path_ + ">";
+            ASSERT_EQ(line.rfind(prompt, 0), 0u) << line;
+            std::string typed = line.substr(prompt.size());
+            typed.erase(typed.find_last_not_of(' ') + 1);
+            EXPECT_EQ(typed, appended + "X") << name;
+            // The shell gives the name back as one word.
+            const std::string command = "printf '%s|' " + appended.substr(1);
+            FILE* pipe = popen(command.c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            char out[256] = {};
+            const std::size_t n = fread(out, 1, sizeof out - 1, pipe);
+            pclose(pipe);
+            EXPECT_EQ(std::string(out, n), name + "|") << name;
+        });
+        ThenQuit();
+        Run();
+    }
+}
+
+TEST_F(PanelRunTest, AMaskChangeKeepsTheMarksOfTheEntriesItStillShows) {
+    // .., alpha, beta, a.txt, b.doc, c: select a.txt and b.doc.
+    Keys({DOWN, DOWN, DOWN, INS, INS});
+    Then([this] {
+        EXPECT_NE(Console().Text(1, 21, 38).find("2/6"), std::string::npos) << Console().Text(1, 21, 38);
+        Keys({frame::keys::ALT_F, 'K'});
+    });
+    Then([this] {
+        Type("*.txt");
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(1, 4, {"a       .txt", "            "})) << Dump();
+        EXPECT_EQ(Console().Attr(1, 4), screen::Colour(screen::ColourSlot::selectedFiles));
+        EXPECT_NE(Console().Text(1, 21, 38).find("1/4"), std::string::npos) << Console().Text(1, 21, 38);
+        Keys({frame::keys::ALT_F, 'K'});
+    });
+    Then([this] {
+        Type("*.*");
+        Keys({RETURN});
+    });
+    Then([this] {
+        // b.doc comes back unselected; a.txt is still selected.
+        EXPECT_TRUE(Shows(1, 4, {"a       .txt", "b       .doc"})) << Dump();
+        EXPECT_EQ(Console().Attr(1, 4), screen::Colour(screen::ColourSlot::selectedFiles));
+        EXPECT_NE(Console().Attr(1, 5), screen::Colour(screen::ColourSlot::selectedFiles));
+        EXPECT_NE(Console().Text(1, 21, 38).find("1/6"), std::string::npos) << Console().Text(1, 21, 38);
+    });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(PanelRunTest, AVanishedDirectorySendsThePanelsToItsNearestExistingParent) {
+    dir_.Directory("alpha/deep/deeper");
+    path_ = dir_ / "alpha/deep/deeper";
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find("/deeper/*.*"), std::string::npos) << Dump();
+        std::filesystem::remove_all(dir_ / "alpha/deep");
+        Keys({frame::keys::CTRL_R});  // read the list again
+    });
+    Then([this] {
+        EXPECT_EQ(Dump().find("Drive not ready"), std::string::npos) << Dump();
+        EXPECT_EQ(platform::CurrentDirectory(), dir_ / "alpha");
+        EXPECT_NE(Console().Text(0, 0, 40).find("/alpha/*.*"), std::string::npos) << Dump();
+        EXPECT_TRUE(Shows(1, 1, {"..", "inside  .txt"})) << Dump();
+        Keys({TAB});  // the other panel showed the same directory
+    });
+    Then([this] {
+        EXPECT_EQ(Dump().find("Drive not ready"), std::string::npos) << Dump();
+        EXPECT_NE(Console().Text(40, 0, 40).find("/alpha/*.*"), std::string::npos) << Dump();
+        EXPECT_TRUE(Shows(41, 1, {"..", "inside  .txt"})) << Dump();
+    });
+    ThenQuit();
+    Run();
+}
+
+// Runs a test's panels in a child process as the user "nobody", for whom permissions hold (root
+// reads every directory). The child's failures are printed on the shared output; its exit status
+// tells this process.
+void RunAsNobody(const std::vector<std::string>& trees, const std::function<void()>& body) {
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    for (const std::string& tree : trees) {
+        ASSERT_EQ(chown(tree.c_str(), uid, gid), 0) << tree;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tree))
+            ASSERT_EQ(lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+    }
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
+            std::puts("cannot become nobody");
+            std::fflush(stdout);
+            _exit(2);
+        }
+        body();
+        std::fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
+}
+
+TEST_F(PanelRunTest, AnUnreadableDirectoryGivesTheParentEntryAndAccessError) {
+    chmod((dir_ / "alpha").c_str(), 0311);  // entered, but not read
+    chmod((dir_ / "beta").c_str(), 0);      // not even entered
+    Then([this] { Keys({DOWN, RETURN}); });  // (queued in the child that runs the panels)
+    Then([this] {
+        EXPECT_EQ(Dump().find("Drive not ready"), std::string::npos) << Dump();
+        EXPECT_NE(Dump().find("ACCESS ERROR"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_EQ(platform::CurrentDirectory(), dir_ / "alpha");
+        EXPECT_NE(Console().Text(0, 0, 40).find("/alpha/*.*"), std::string::npos) << Dump();
+        EXPECT_TRUE(Shows(1, 1, {"..          +", "             "})) << Dump();
+        Keys({BS});
+    });
+    Then([this] {
+        EXPECT_EQ(LeftStatus().substr(0, 5), "alpha");
+        Keys({DOWN, RETURN});  // beta cannot be made current: the panel stays, and says why
+    });
+    Then([this] {
+        EXPECT_NE(Dump().find("ACCESS ERROR"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string());
+        EXPECT_EQ(LeftStatus().substr(0, 4), "beta");
+        Keys({frame::keys::ALT_F, 'G'});  // Goto the same directory by its path
+    });
+    Then([this] {
+        Type(dir_ / "beta");
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_NE(Dump().find("ACCESS ERROR"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string());
+        // A directory closed while shown: read again, it gives ".." and the message, no drive error.
+        chmod((dir_ / "alpha").c_str(), 0755);
+        Keys({UP, RETURN});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(1, 1, {"..", "inside  .txt"})) << Dump();
+        chmod((dir_ / "alpha").c_str(), 0);
+        Keys({frame::keys::CTRL_R});
+    });
+    Then([this] {
+        EXPECT_EQ(Dump().find("Drive not ready"), std::string::npos) << Dump();
+        EXPECT_NE(Dump().find("ACCESS ERROR"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(1, 1, {"..          +", "             "})) << Dump();
+        EXPECT_NE(Console().Text(0, 0, 40).find("/alpha/*.*"), std::string::npos) << Dump();
+        Keys({BS});
+    });
+    Then([this] { EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string()); });
+    ThenQuit();
+    RunAsNobody({dir_.Path().string(), settings_.Path().string()}, [this] { Run(); });
+    chmod((dir_ / "alpha").c_str(), 0755);
+    chmod((dir_ / "beta").c_str(), 0755);
 }
 
 struct SortCase {
