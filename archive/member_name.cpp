@@ -6,13 +6,11 @@ namespace archive {
 std::string VisibleMemberName(std::string_view stored) {
     stored = stored.substr(0, stored.find_last_not_of('\0') + 1);
     std::string name;
-    name.reserve(stored.size());
-    for (const char c : stored) {
-        if (c == '\0')
-            name += kNulMark;
-        else
-            name += c;
+    for (std::size_t nul; (nul = stored.find('\0')) != std::string_view::npos; stored.remove_prefix(nul + 1)) {
+        name += stored.substr(0, nul);
+        name += kNulMark;
     }
+    name += stored;
     return name;
 }
 

@@ -1,5 +1,6 @@
 // Esc during a long operation: a look at the keyboard costs a system call, so it is made at most
-// every 10 ms; an Esc found there brings up the Yes/No question.
+// every 10 ms (and the clock is read only now and then); an Esc found there brings up the Yes/No
+// question.
 #include "input/escape_watch.hpp"
 
 #include "input/keys.hpp"
@@ -8,6 +9,8 @@
 namespace input {
 
 bool EscapeWatch::Cancelled() {
+    // Even the clock costs as much as a short step of a reader: it is read every 64th call.
+    if (looked_ && ++calls_ % 64 != 0) return false;
     const auto now = std::chrono::steady_clock::now();
     if (looked_ && now - last_ < std::chrono::milliseconds(10)) return false;
     looked_ = true;

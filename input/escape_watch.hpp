@@ -13,6 +13,7 @@ class EscapeWatch {
 
   private:
     bool looked_ = false;
+    unsigned calls_ = 0;
     std::chrono::steady_clock::time_point last_;
 };
 
