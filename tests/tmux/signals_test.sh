@@ -71,6 +71,21 @@ expect_ended 0 "file-size limit"
 expect_eq "$(find "$fresh" -name '*.tmp' | wc -l)" 0 "file-size limit: no temporary file after exit"
 [ -e "$fresh/quilldeck.SET" ] && fail "file-size limit: a settings file was written: $(stat -c %s "$fresh/quilldeck.SET")"
 
+# The same without QD: the settings beside the program, which a first start reports with the
+# designed message; with the writes failing, every start is such a first start.
+mkdir -p "$tmp/bin" "$tmp/home"
+cp "$program" "$tmp/bin/quilldeck"
+for round in 1 2; do
+  tmux_type "clear; (ulimit -f 1; unset QD XDG_CONFIG_HOME; HOME=$(printf %q "$tmp/home") $(printf %q "$tmp/bin/quilldeck")); echo \"ended \$?\""
+  tmux_keys Enter
+  wait_for "in your shell profile with 'export QD=path'" || break
+  tmux_keys Enter
+  wait_for '1Help +2Menue' || break
+  quit_qd
+  expect_ended 0 "file-size limit without QD, start $round"
+done
+expect_eq "$(find "$tmp/bin" -name '*.tmp' | wc -l)" 0 "file-size limit without QD: no temporary file"
+
 # FIFOs as the settings file, the previous-directories file and the help file.
 fifos="$tmp/fifos"
 mkdir -p "$fifos"
