@@ -299,6 +299,8 @@ void CloseBackground(LoopState& loop) {
 // The terminal changed its size: every window of the loop is opened again for the new one.
 void RebuildLoopScreen(LoopState& loop) {
     input::CloseCommandLine();
+    const bool autoview = viewer::AutoviewOpen(loop.autoview);
+    CloseAutoview(loop);
     CloseLoopWindows(loop);
     CloseBackground(loop);
     OpenBackground(loop);
@@ -307,6 +309,7 @@ void RebuildLoopScreen(LoopState& loop) {
         if (panel) PlaceCursorOn(*panel, panel->cursor);
     }
     DrawLoopScreen(loop);
+    if (autoview) ToggleAutoview(loop);
     loop.screenGeneration = gScreenGeneration;
 }
 
@@ -329,6 +332,7 @@ void OnePass(LoopState& loop) {
     RememberCursor(loop);
     panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
     AskAbortOnBreak();
+    ShowAutoview(loop);
 
     int key = ReadPanelKey(loop);
     key = TranslateLayoutKey(key, loop.commandLine, p.cursor, p, loop.userPage != 0);
@@ -348,6 +352,7 @@ void OnePass(LoopState& loop) {
     }
     if (key != 0) key = TranslateMenuCommand(key, p);
     key = HandleMouseKey(loop, key);
+    key = ViewerProgramFallback(key);
     if (key != 0) Dispatch(loop, key);
 }
 
@@ -450,7 +455,7 @@ void SwitchPanels(LoopState& loop) {
 
 void CycleLayout(LoopState& loop) {
     panels::FilePanel* first = loop.firstPanel;
-    if (Setup().allWindowsOff || loop.global) return;
+    if (Setup().allWindowsOff || loop.global || viewer::AutoviewOpen(loop.autoview)) return;
     // The tree column of layouts 1 and 2 comes with the directory tree: until then 0 and 3 alternate.
     const std::uint32_t next = first->layout == panels::kLayoutTwoLists ? panels::kLayoutSingle : panels::kLayoutTwoLists;
     DrawCursorLine(*loop.panel, false);
@@ -493,6 +498,7 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     while (!loop.quit) OnePass(loop);
 
     input::CloseCommandLine();
+    CloseAutoview(loop);
     CloseLoopWindows(loop);
     CloseBackground(loop);
     WritePreviousDirectories(loop.firstPanel->path, loop.firstPanel->next ? loop.firstPanel->next->path : std::string());

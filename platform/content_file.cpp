@@ -1,0 +1,57 @@
+// Opening regular files for reading without blocking on special files, and positioned reads.
+#include "platform/content_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+OsError ContentFile::Open(const std::string& path) {
+    Close();
+    // O_NONBLOCK: opening a FIFO without a writer must not wait; the flag is cleared once the
+    // file is known to be a regular one.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return OsErrorFromErrno(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return OsError::AccessDenied;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    fd_ = fd;
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    return OsError::NoError;
+}
+
+void ContentFile::Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    size_ = 0;
+}
+
+std::size_t ContentFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count, bool* failed) {
+    if (failed) *failed = false;
+    if (fd_ < 0) {
+        if (failed) *failed = true;
+        return 0;
+    }
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (failed) *failed = true;
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+// Reading the content of a user's file at any 64-bit offset: the viewer, searches and other
+// content readers open regular files only, so that a FIFO, socket or device never blocks them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/os_error.hpp"
+
+namespace platform {
+
+class ContentFile {
+  public:
+    ContentFile() = default;
+    ~ContentFile() { Close(); }
+    ContentFile(const ContentFile&) = delete;
+    ContentFile& operator=(const ContentFile&) = delete;
+
+    // Opens a regular file read-only (a symbolic link is followed). A directory, FIFO, socket or
+    // device gives AccessDenied without blocking.
+    [[nodiscard]] OsError Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    // The size at opening time.
+    std::uint64_t Size() const { return size_; }
+    // Reads up to count bytes at offset; fewer only at the end of the file or on an error, which
+    // sets *failed. Returns the bytes read.
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count, bool* failed = nullptr);
+
+  private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace platform
