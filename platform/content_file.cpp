@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace platform {
@@ -52,6 +53,20 @@ std::size_t ContentFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t 
         done += static_cast<std::size_t>(n);
     }
     return done;
+}
+
+std::uint64_t ContentFile::NextData(std::uint64_t offset) const {
+    if (fd_ < 0 || offset >= size_) return size_;
+    const off_t data = lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0) return errno == ENXIO ? size_ : offset;
+    return static_cast<std::uint64_t>(data);
+}
+
+std::uint64_t ContentFile::NextHole(std::uint64_t offset) const {
+    if (fd_ < 0 || offset >= size_) return size_;
+    const off_t hole = lseek(fd_, static_cast<off_t>(offset), SEEK_HOLE);
+    if (hole < 0 || static_cast<std::uint64_t>(hole) <= offset) return size_;
+    return std::min(static_cast<std::uint64_t>(hole), size_);
 }
 
 }  // namespace platform

@@ -27,6 +27,11 @@ class ContentFile {
     // Reads up to count bytes at offset; fewer only at the end of the file or on an error, which
     // sets *failed. Returns the bytes read.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count, bool* failed = nullptr);
+    // Where the data of a sparse file goes on from offset (past a hole, whose bytes all read as
+    // zero), and where the next hole begins; Size() when there is none. A file system that does
+    // not tell holes gives offset and Size().
+    std::uint64_t NextData(std::uint64_t offset) const;
+    std::uint64_t NextHole(std::uint64_t offset) const;
 
   private:
     int fd_ = -1;

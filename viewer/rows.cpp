@@ -155,6 +155,17 @@ std::size_t RowsBack(std::string_view bytes, std::size_t pos, int n, const RowRu
     return pos;
 }
 
+std::size_t RowStartAt(std::string_view bytes, std::size_t pos, const RowRules& rules) {
+    pos = std::min(pos, bytes.size());
+    std::size_t start = pos;
+    while (start > 0 && !LineEnd(bytes[start - 1])) --start;
+    for (;;) {
+        const std::size_t next = ScanTextRow(bytes, start, rules, nullptr);
+        if (next > pos || next <= start) return start;
+        start = next;
+    }
+}
+
 void FormatHexRow(std::string_view bytes, std::size_t pos, std::uint64_t offset, bool printFilter, DisplayRow& row) {
     static const char kDigits[] = "0123456789abcdef";
     std::u32string& out = row.cells;

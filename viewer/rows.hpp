@@ -34,6 +34,8 @@ std::size_t ScanTextRow(std::string_view bytes, std::size_t pos, const RowRules&
 // of the bytes stops there and leaves the rows it still owed in owed.
 std::size_t RowsForward(std::string_view bytes, std::size_t pos, int n, const RowRules& rules, int& owed);
 std::size_t RowsBack(std::string_view bytes, std::size_t pos, int n, const RowRules& rules, int& owed);
+// The start of the row that holds pos, as its line is split into rows.
+std::size_t RowStartAt(std::string_view bytes, std::size_t pos, const RowRules& rules);
 
 inline constexpr int kHexRowBytes = 16;
 

@@ -54,11 +54,19 @@ FileSearch SearchFile(platform::ContentFile& file, std::uint64_t start, std::str
     const std::size_t length = finder.Length();
     if (length == 0) return result;
     // Consecutive blocks share length - 1 bytes, so a match across a block end is found whole.
+    // A text without a zero byte cannot match inside the holes of a sparse file: they are skipped.
+    const bool skipHoles = text.find('\0') == std::string_view::npos;
     const std::size_t block = std::max(kSearchBlock, 2 * length);
     std::vector<char> buffer(block);
     for (std::uint64_t pos = start;;) {
+        std::size_t want = block;
+        if (skipHoles) {
+            pos = std::max(pos, file.NextData(pos));
+            if (pos >= file.Size()) return result;
+            want = static_cast<std::size_t>(std::min<std::uint64_t>(block, file.NextHole(pos) - pos));
+        }
         bool failed = false;
-        const std::size_t got = file.ReadAt(pos, buffer.data(), block, &failed);
+        const std::size_t got = file.ReadAt(pos, buffer.data(), want, &failed);
         const std::size_t hit = finder.Find(std::string_view(buffer.data(), got));
         if (hit != std::string_view::npos) {
             result.found = true;
@@ -66,8 +74,9 @@ FileSearch SearchFile(platform::ContentFile& file, std::uint64_t start, std::str
             return result;
         }
         if (failed) result.readError = true;
-        if (failed || got < block) return result;
-        pos += got - (length - 1);
+        if (failed || got < want || got == 0) return result;
+        // Up to a hole the data ends there: nothing to share with what follows it.
+        pos += want < block || got < length ? got : got - (length - 1);
     }
 }
 

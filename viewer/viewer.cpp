@@ -261,8 +261,11 @@ void ViewSession::WriteStatus() {
 
 void ViewSession::WriteSearchBar() {
     screen::SelectWindow(text_);
-    screen::WriteFieldAttr(kSearchBar, 1, TextRows(), InteriorOf(*text_).width, screen::kFieldHotkey | screen::kFieldPad,
-                           screen::Colour(screen::ColourSlot::pulldown));
+    // The bar's colour for the time of the write; its "^" letters take the hotkey colour.
+    const std::uint8_t attr = text_->textAttr;
+    text_->textAttr = screen::Colour(screen::ColourSlot::pulldown);
+    screen::WriteText(1, TextRows(), kSearchBar, InteriorOf(*text_).width - 1, screen::kTextPad | screen::kTextNoWrap);
+    text_->textAttr = attr;
 }
 
 void ViewSession::InstallAreas() {
@@ -421,11 +424,7 @@ void ViewSession::PlaceAtMatch(std::uint64_t match) {
     if (!hex_) {
         const RowRules rules = Rules();
         int owed = 0;
-        // The start of the row that holds the match, then two rows back.
-        const std::size_t next = RowsForward(Bytes(), top_, 1, rules, owed);
-        std::size_t rowStart = RowsBack(Bytes(), next, 1, rules, owed);
-        if (rowStart > top_) rowStart = top_;
-        top_ = RowsBack(Bytes(), rowStart, 2, rules, owed);
+        top_ = RowsBack(Bytes(), RowStartAt(Bytes(), top_, rules), 2, rules, owed);
     }
     savedTop_ = TopOffset();
     afterMatchTop_ = TopOffset();
