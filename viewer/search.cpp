@@ -11,6 +11,20 @@ namespace {
 
 constexpr unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
+// 16 bytes at a time (the compiler's vector extension: SSE2, NEON or plain words).
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+Bytes16 Load16(const unsigned char* p) {
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+Bytes16 Upper16(Bytes16 v) {
+    const Bytes16 lower = reinterpret_cast<Bytes16>((v >= 'a') & (v <= 'z'));
+    return v - (lower & 32);
+}
+
 }  // namespace
 
 SharedSearchState& SharedSearch() {
@@ -21,29 +35,36 @@ SharedSearchState& SharedSearch() {
 TextFinder::TextFinder(std::string_view needle, bool ignoreCase) : needle_(needle), ignoreCase_(ignoreCase) {
     if (!ignoreCase_) return;
     for (char& c : needle_) c = static_cast<char>(Upper(static_cast<unsigned char>(c)));
-    const std::size_t m = needle_.size();
-    shift_.fill(std::max<std::size_t>(m, 1));
-    for (std::size_t i = 0; i + 1 < m; ++i) shift_[static_cast<unsigned char>(needle_[i])] = m - 1 - i;
 }
 
 std::size_t TextFinder::Find(std::string_view data) const {
     const std::size_t m = needle_.size();
     if (m == 0 || m > data.size()) return std::string_view::npos;
-    if (!ignoreCase_) {
-        const void* hit = memmem(data.data(), data.size(), needle_.data(), m);
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data.data()) : std::string_view::npos;
-    }
     const auto* h = reinterpret_cast<const unsigned char*>(data.data());
     const auto* n = reinterpret_cast<const unsigned char*>(needle_.data());
-    const unsigned char last = n[m - 1];
-    for (std::size_t i = 0; i + m <= data.size();) {
-        const unsigned char c = Upper(h[i + m - 1]);
-        if (c == last) {
-            std::size_t k = 0;
-            while (k + 1 < m && Upper(h[i + k]) == n[k]) ++k;
-            if (k + 1 >= m) return i;
+    const bool fold = ignoreCase_;
+    const auto matchesAt = [&](std::size_t i) {
+        if (!fold) return std::memcmp(h + i, n, m) == 0;
+        for (std::size_t k = 0; k < m; ++k) {
+            if (Upper(h[i + k]) != n[k]) return false;
         }
-        i += shift_[c];
+        return true;
+    };
+    const auto load = [fold](const unsigned char* p) { return fold ? Upper16(Load16(p)) : Load16(p); };
+    // Candidates are the places where the first and the last byte agree, 16 places at a time.
+    const std::size_t last = m - 1;
+    std::size_t i = 0;
+    for (; i + last + 16 <= data.size(); i += 16) {
+        const auto hits = (load(h + i) == n[0]) & (load(h + i + last) == n[last]);
+        std::uint64_t words[2];
+        std::memcpy(words, &hits, sizeof words);
+        if ((words[0] | words[1]) == 0) continue;
+        for (std::size_t k = 0; k < 16; ++k) {
+            if (hits[k] && matchesAt(i + k)) return i + k;
+        }
+    }
+    for (; i + m <= data.size(); ++i) {
+        if (matchesAt(i)) return i;
     }
     return std::string_view::npos;
 }

@@ -1,9 +1,9 @@
 // The search text shared by the viewer, the editor, the file text search and the panels, its case
 // flag, and the search of a file for it: blocks read at 64-bit offsets that overlap by one byte
-// less than the text, each searched with memmem or, without regard to case, a Horspool search.
+// less than the text, each searched by comparing the text's first and last byte (in upper case,
+// without regard to case) at 16 places at once.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,7 +32,6 @@ class TextFinder {
   private:
     std::string needle_;  // upper-cased when ignoring case
     bool ignoreCase_;
-    std::array<std::size_t, 256> shift_{};
 };
 
 // Bytes of one search block.

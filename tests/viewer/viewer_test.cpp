@@ -353,6 +353,7 @@ TEST(SearchFileTest, EveryPlaceAroundBlockEndsAndCase) {
         {0, "Needle", false, true},          {b - 6, "Needle", false, true}, {b - 5, "Needle", false, true},
         {b - 1, "Needle", false, true},      {b, "Needle", false, true},     {2 * b - 8, "Needle", false, true},
         {b - 3, "nEEDLE", true, true},       {b - 3, "nEEDLE", false, false}, {3 * b, "N", false, true},
+        {4 * b - 6, "nEEDLE", true, true},  {4 * b - 1, "n", true, true},
     };
     for (const Case& c : cases) {
         std::string data(4 * b, 'e');
