@@ -7,14 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <random>
 #include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "input/keys.hpp"
+#include "fuzz/support/fuzz_screen.hpp"
 #include "platform/content_file.hpp"
 #include "platform/headless_console.hpp"
 #include "screen/video.hpp"
@@ -81,17 +80,7 @@ const std::string& TextFile() {
 }
 
 // A headless 80 x 25 screen for the whole run.
-platform::HeadlessConsole& Console() {
-    static platform::HeadlessConsole* console = [] {
-        auto owned = std::make_unique<platform::HeadlessConsole>(80, 25);
-        platform::HeadlessConsole* raw = owned.get();
-        platform::InstallConsole(std::move(owned));
-        screen::Screen().videoMode = -1;
-        screen::InitScreen(true);
-        return raw;
-    }();
-    return *console;
-}
+platform::HeadlessConsole& Console() { return fuzzsupport::FuzzConsole(); }
 
 void FirstScreen(benchmark::State& state) {
     Console();

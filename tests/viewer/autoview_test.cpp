@@ -1,5 +1,4 @@
 // The viewer from the panels: F3 and the autoview window that follows the cursor.
-#include <deque>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "input/keys.hpp"
 #include "platform/drives.hpp"
 #include "tests/support/screen_test.hpp"
+#include "tests/support/script_steps.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "viewer/viewer.hpp"
 
@@ -34,17 +34,17 @@ protected:
         path_ = dir_.Path().string();
         frame::SetSettingsPath(settings_ / "quilldeck.SET");
         frame::InstallMissingCompanions(settings_ / "quilldeck.SET");
-        Console().OnStarved([this] { NextStep(); });
+        Console().OnStarved([this] { steps_.Next(Dump(), [this] { Keys({ESC}); }); });
     }
     void TearDown() override {
         Console().OnStarved(nullptr);
         platform::SetCurrentDirectory(saved_);
         ScreenTest::TearDown();
     }
-    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    void Then(std::function<void()> step) { steps_.Then(std::move(step)); }
     int Run() {
         const int result = frame::PanelRun(frame::kInitialRunMode, 3, &path_, &path_);
-        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps did not run";
+        EXPECT_EQ(steps_.Left(), 0u) << "steps did not run";
         return result;
     }
     // The first interior row of the right half, where the autoview window shows the file.
@@ -55,17 +55,7 @@ protected:
     std::string path_;
 
 private:
-    void NextStep() {
-        if (steps_.empty()) {
-            ADD_FAILURE() << "the panels wait for a key no step gives\n" << Dump();
-            Keys({ESC});
-            return;
-        }
-        auto step = std::move(steps_.front());
-        steps_.pop_front();
-        step();
-    }
-    std::deque<std::function<void()>> steps_;
+    testsupport::ScriptSteps steps_;
     std::string saved_;
 };
 

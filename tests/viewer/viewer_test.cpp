@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <deque>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/text.hpp"
 #include "screen/video.hpp"
 #include "tests/support/screen_test.hpp"
+#include "tests/support/script_steps.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "viewer/search.hpp"
 
@@ -36,17 +36,17 @@ protected:
         viewer::SharedSearch() = {};
         saved_ = platform::CurrentDirectory();
         platform::SetCurrentDirectory(dir_.Path().string());
-        Console().OnStarved([this] { NextStep(); });
+        Console().OnStarved([this] { steps_.Next(Dump(), [this] { Keys({ESC, ESC}); }); });
     }
     void TearDown() override {
         Console().OnStarved(nullptr);
         platform::SetCurrentDirectory(saved_);
         ScreenTest::TearDown();
     }
-    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    void Then(std::function<void()> step) { steps_.Then(std::move(step)); }
     int View(const std::string& name, bool hex = false, const std::string* search = nullptr, int show = 1) {
         const int result = viewer::ViewFile(name, nullptr, viewer::kOwnScreen, hex, search, show);
-        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps did not run";
+        EXPECT_EQ(steps_.Left(), 0u) << "steps did not run";
         return result;
     }
     void Write(const std::string& name, const std::string& content) {
@@ -85,17 +85,7 @@ protected:
     testsupport::TempDir dir_{"qd-viewer"};
 
 private:
-    void NextStep() {
-        if (steps_.empty()) {
-            ADD_FAILURE() << "the viewer waits for a key no step gives\n" << Dump();
-            Keys({ESC, ESC});
-            return;
-        }
-        auto step = std::move(steps_.front());
-        steps_.pop_front();
-        step();
-    }
-    std::deque<std::function<void()>> steps_;
+    testsupport::ScriptSteps steps_;
     std::string saved_;
 };
 
