@@ -1,7 +1,8 @@
 // Opening regular files for reading without blocking on special files, and positioned reads.
 #include "platform/content_file.hpp"
 
-#include <fcntl.h>
+#include "platform/regular_file.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,17 +13,14 @@ namespace platform {
 
 OsError ContentFile::Open(const std::string& path) {
     Close();
-    // O_NONBLOCK: opening a FIFO without a writer must not wait; the flag is cleared once the
-    // file is known to be a regular one.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = OpenRegularFile(path);
     if (fd < 0) return OsErrorFromErrno(errno);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
-        return OsError::AccessDenied;
+        return OsErrorFromErrno(error);
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
     size_ = static_cast<std::uint64_t>(st.st_size);
     return OsError::NoError;

@@ -18,7 +18,7 @@ class ContentFile {
     ContentFile& operator=(const ContentFile&) = delete;
 
     // Opens a regular file read-only (a symbolic link is followed). A directory, FIFO, socket or
-    // device gives AccessDenied without blocking.
+    // device counts as missing (FileNotFound), without blocking.
     [[nodiscard]] OsError Open(const std::string& path);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
