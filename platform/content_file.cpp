@@ -53,6 +53,11 @@ std::size_t ContentFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t 
     return done;
 }
 
+void ContentFile::RefreshSize() {
+    struct stat st {};
+    if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
 std::uint64_t ContentFile::NextData(std::uint64_t offset) const {
     if (fd_ < 0 || offset >= size_) return size_;
     const off_t data = lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);

@@ -22,8 +22,10 @@ class ContentFile {
     [[nodiscard]] OsError Open(const std::string& path);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
-    // The size at opening time.
+    // The size at opening time, or at the last RefreshSize.
     std::uint64_t Size() const { return size_; }
+    // Takes the file's present size (a file that grows or shrinks while it is open).
+    void RefreshSize();
     // Reads up to count bytes at offset; fewer only at the end of the file or on an error, which
     // sets *failed. Returns the bytes read.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count, bool* failed = nullptr);

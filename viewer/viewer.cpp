@@ -350,6 +350,7 @@ void ViewSession::Home() {
 }
 
 void ViewSession::End() {
+    file_.RefreshSize();  // a file that grows while it is viewed ends further on
     const std::uint64_t size = file_.Size();
     Fill(size > kEndFillSize ? size - kEndFillSize : 0, FillKind::End);
     if (hex_) {

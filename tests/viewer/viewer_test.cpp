@@ -126,6 +126,10 @@ TEST_F(ViewerTest, HexRowsOfSixteenBytesAndOfAnEmptyFile) {
     Then([&] {
         EXPECT_TRUE(RowsAre(0, {"00000000 48 65 6c 6c 6f 2c 20 68-65 78 21 0d 0a 00 01 fe " + bar + "Hello, hex!....■"}));
         EXPECT_NE(Status().find("[*] [ ]"), std::string::npos);
+        Keys({END});  // a file smaller than a page: from offset 0
+    });
+    Then([&] {
+        EXPECT_TRUE(RowStarts(0, "00000000 48 65"));
         Keys({'*', 'h'});  // text: CR LF ends the row, NUL shows blank
     });
     Then([&] {
@@ -254,6 +258,12 @@ TEST_F(LongFileTest, PagesHomeAndEndAcrossWindowRefills) {
     });
     Then([this] {
         EXPECT_TRUE(RowStarts(0, "00012140 30 35 37 39 0a"));
+        std::ofstream(dir_ / "long.txt", std::ios::app) << "grown\n";
+        Keys({'h', END});
+    });
+    Then([this] {
+        EXPECT_TRUE(RowsAre(20, {"L20000", "grown", ""}));  // End takes the size the file has now
+        EXPECT_NE(Status().find("Size 140006"), std::string::npos) << Status();
         Keys({ESC});
     });
     EXPECT_EQ(View("long.txt"), viewer::kViewEscape);
