@@ -52,8 +52,8 @@ const std::string& TextFile() {
         const std::string file = "/tmp/qd_viewbench_text_1g";
         std::error_code ec;
         if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) == kTextSize) return file;
-        const char* words[] = {"alpha", "beta", "gamma", "delta", "viewer", "window", "search", "Row", "file",
-                               "panel", "QUILLDECK", "0x1F", "zebra", "text", "line", "byte"};
+        const char* words[] = {"alpha", "beta",  "gamma",     "delta", "viewer", "window", "search", "Row",
+                               "file",  "panel", "QUILLDECK", "0x1F",  "zebra",  "text",   "line",   "byte"};
         std::mt19937 random(7);
         std::string chunk;
         std::ofstream out(file + ".part", std::ios::binary);
@@ -68,7 +68,8 @@ const std::string& TextFile() {
                 }
                 chunk.back() = '\n';
             }
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), kTextSize - written));
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), kTextSize - written));
             out.write(chunk.data(), static_cast<std::streamsize>(n));
             written += n;
         }
@@ -80,14 +81,17 @@ const std::string& TextFile() {
 }
 
 // A headless 80 x 25 screen for the whole run.
-platform::HeadlessConsole& Console() { return fuzzsupport::FuzzConsole(); }
+platform::HeadlessConsole& Console() {
+    return fuzzsupport::FuzzConsole();
+}
 
 void FirstScreen(benchmark::State& state) {
     Console();
     screen::TextWindow* window = nullptr;
     (void)screen::OpenWindow(window, 1, 1, 80, 24, 0x1E, 0x1E, screen::kStyleSingle | screen::kStyleClear);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(viewer::ViewFile(SparseFile(), window, viewer::kDrawOnce, false, nullptr, 1));
+        benchmark::DoNotOptimize(
+            viewer::ViewFile(SparseFile(), window, viewer::kDrawOnce, false, nullptr, 1));
     }
     screen::DestroyWindow(window);
 }
@@ -99,7 +103,8 @@ void FirstScreenAndEnd(benchmark::State& state) {
     for (auto _ : state) {
         Console().PushKey(platform::KeyEvent{0, 0x4F, 0});  // End
         Console().PushKey(platform::KeyEvent{0x1B, 0, 0});
-        benchmark::DoNotOptimize(viewer::ViewFile(SparseFile(), nullptr, viewer::kOwnScreen, false, nullptr, 1));
+        benchmark::DoNotOptimize(
+            viewer::ViewFile(SparseFile(), nullptr, viewer::kOwnScreen, false, nullptr, 1));
     }
 }
 BENCHMARK(FirstScreenAndEnd)->Unit(benchmark::kMillisecond);
@@ -119,7 +124,8 @@ BENCHMARK_CAPTURE(SearchMissing, exact, false)->Unit(benchmark::kMillisecond)->I
 BENCHMARK_CAPTURE(SearchMissing, ignore_case, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void GrepCount(benchmark::State& state, const char* options) {
-    const std::string command = std::string("grep ") + options + " " + kMissing + " " + TextFile() + " > /dev/null";
+    const std::string command =
+        std::string("grep ") + options + " " + kMissing + " " + TextFile() + " > /dev/null";
     for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTextSize));
 }

@@ -36,7 +36,8 @@ bool ProgramExists(std::string_view command) {
     const std::string_view word = command.substr(start, command.find(' ', start) - start);
     platform::FindEntry info;
     if (word.find('/') != std::string_view::npos) {
-        return platform::QueryPathInfo(word, info, 0) == platform::OsError::NoError && !platform::IsDirectory(info);
+        return platform::QueryPathInfo(word, info, 0) == platform::OsError::NoError &&
+               !platform::IsDirectory(info);
     }
     const char* path = std::getenv("PATH");
     std::string_view dirs = path ? path : "/usr/bin:/bin";
@@ -44,7 +45,8 @@ bool ProgramExists(std::string_view command) {
         const std::size_t colon = dirs.find(':');
         const std::string_view dir = dirs.substr(0, colon);
         const std::string candidate = platform::JoinPath(dir.empty() ? "." : dir, word);
-        if (platform::QueryPathInfo(candidate, info, 0) == platform::OsError::NoError && !platform::IsDirectory(info)) {
+        if (platform::QueryPathInfo(candidate, info, 0) == platform::OsError::NoError &&
+            !platform::IsDirectory(info)) {
             return true;
         }
         if (colon == std::string_view::npos) break;
@@ -66,8 +68,8 @@ void OpenAutoviewWindow(LoopState& loop) {
     const int cols = screen::Screen().screenCols;
     const screen::TextWindow* own = loop.panel->window;
     const bool ownOnRight = own && own->left > 0;
-    viewer::OpenAutoview(loop.autoview, ownOnRight ? 1 : cols / 2 + 1, g.top, ownOnRight ? cols / 2 : cols - cols / 2,
-                         g.height);
+    viewer::OpenAutoview(loop.autoview, ownOnRight ? 1 : cols / 2 + 1, g.top,
+                         ownOnRight ? cols / 2 : cols - cols / 2, g.height);
 }
 
 }  // namespace
@@ -88,12 +90,15 @@ void ToggleAutoview(LoopState& loop) {
     OpenAutoviewWindow(loop);
 }
 
-void CloseAutoview(LoopState& loop) { viewer::CloseAutoview(loop.autoview); }
+void CloseAutoview(LoopState& loop) {
+    viewer::CloseAutoview(loop.autoview);
+}
 
 void ShowAutoview(LoopState& loop) {
     if (!viewer::AutoviewOpen(loop.autoview)) return;
     const panels::FileNode* node = ViewableCursor(loop);
-    viewer::ShowInAutoview(loop.autoview, node ? std::string(node->entry->name) : std::string(), node != nullptr);
+    viewer::ShowInAutoview(loop.autoview, node ? std::string(node->entry->name) : std::string(),
+                           node != nullptr);
 }
 
 bool RunAutoview(LoopState& loop) {

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const viewer::TextFinder finder(needle, false);
         const void* hit = memmem(text.data(), text.size(), needle.data(), needle.size());
         FUZZ_CHECK(hit != nullptr);
-        FUZZ_CHECK(finder.Find(text) == static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()));
+        FUZZ_CHECK(finder.Find(text) ==
+                   static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()));
         FUZZ_CHECK(viewer::TextFinder(needle, true).Find(text) <= finder.Find(text));
     }
     return 0;

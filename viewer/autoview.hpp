@@ -12,7 +12,9 @@ struct Autoview {
     screen::TextWindow* window = nullptr;
 };
 
-inline bool AutoviewOpen(const Autoview& view) { return view.window != nullptr; }
+inline bool AutoviewOpen(const Autoview& view) {
+    return view.window != nullptr;
+}
 // Opens the window at the 1-based column and row; false when it could not be opened.
 bool OpenAutoview(Autoview& view, int col, int row, int width, int height);
 void CloseAutoview(Autoview& view);

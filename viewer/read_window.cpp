@@ -8,7 +8,9 @@ namespace viewer {
 
 namespace {
 
-bool Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool Continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Length of the UTF-8 sequence a lead byte starts (1 for anything that is no lead byte).
 std::size_t SequenceLength(unsigned char c) {
@@ -45,7 +47,8 @@ std::size_t MissingAtEnd(const std::vector<char>& data) {
     return 0;
 }
 
-void Append(platform::ContentFile& file, ReadWindow& window, std::uint64_t at, std::size_t count, bool& failed) {
+void Append(platform::ContentFile& file, ReadWindow& window, std::uint64_t at, std::size_t count,
+            bool& failed) {
     const std::size_t old = window.bytes.size();
     window.bytes.resize(old + count);
     bool bad = false;
@@ -85,7 +88,8 @@ std::size_t FillWindow(platform::ContentFile& file, ReadWindow& window, std::uin
             const std::size_t old = window.bytes.size();
             Append(file, window, window.offset + old, missing, failed);
             std::size_t keep = old;
-            while (keep < window.bytes.size() && Continuation(static_cast<unsigned char>(window.bytes[keep]))) ++keep;
+            while (keep < window.bytes.size() && Continuation(static_cast<unsigned char>(window.bytes[keep])))
+                ++keep;
             window.bytes.resize(keep);
         }
     }

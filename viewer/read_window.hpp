@@ -15,7 +15,7 @@ namespace viewer {
 inline constexpr std::size_t kReadWindowSize = 65536;
 inline constexpr std::size_t kLineCompletionMax = 400;
 inline constexpr std::size_t kFillSize = kReadWindowSize - kLineCompletionMax - 1;  // 65 135
-inline constexpr std::size_t kEndFillSize = kReadWindowSize - 1;                   // 65 535
+inline constexpr std::size_t kEndFillSize = kReadWindowSize - 1;                    // 65 535
 inline constexpr std::uint64_t kBackStep = 32768;
 
 enum class FillKind {

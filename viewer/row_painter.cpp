@@ -12,7 +12,9 @@ namespace {
 
 RowColouring gKeywordColouring = nullptr;
 
-char32_t Folded(char32_t c, bool ignoreCase) { return ignoreCase && c >= U'a' && c <= U'z' ? c - 32 : c; }
+char32_t Folded(char32_t c, bool ignoreCase) {
+    return ignoreCase && c >= U'a' && c <= U'z' ? c - 32 : c;
+}
 
 void HighlightMatches(const DisplayRow& row, const RowPaint& paint, std::vector<std::uint8_t>& attrs) {
     if (paint.search.empty()) return;
@@ -27,7 +29,8 @@ void HighlightMatches(const DisplayRow& row, const RowPaint& paint, std::vector<
     }
     std::u32string needle(paint.search);
     for (char32_t& c : needle) c = Folded(c, paint.ignoreCase);
-    for (std::size_t at = chars.find(needle); at != std::u32string::npos; at = chars.find(needle, at + needle.size())) {
+    for (std::size_t at = chars.find(needle); at != std::u32string::npos;
+         at = chars.find(needle, at + needle.size())) {
         const int first = cellOf[at];
         const std::size_t lastChar = at + needle.size() - 1;
         int last = cellOf[lastChar];
@@ -38,7 +41,9 @@ void HighlightMatches(const DisplayRow& row, const RowPaint& paint, std::vector<
 
 }  // namespace
 
-void SetKeywordColouring(RowColouring colouring) { gKeywordColouring = colouring; }
+void SetKeywordColouring(RowColouring colouring) {
+    gKeywordColouring = colouring;
+}
 
 void ColourRow(const DisplayRow& row, const RowPaint& paint, std::vector<std::uint8_t>& attrs) {
     attrs.assign(row.cells.size(), paint.base);
@@ -53,7 +58,8 @@ Interior InteriorOf(const screen::TextWindow& window) {
             std::max(window.height - 2 * inset, 0)};
 }
 
-void PaintRow(const screen::TextWindow& window, int row, const DisplayRow& cells, int leftColumn, const RowPaint& paint) {
+void PaintRow(const screen::TextWindow& window, int row, const DisplayRow& cells, int leftColumn,
+              const RowPaint& paint) {
     const Interior in = InteriorOf(window);
     if (row < 0 || row >= in.height) return;
     static thread_local std::vector<std::uint8_t> attrs;

@@ -30,7 +30,8 @@ void ColourRow(const DisplayRow& row, const RowPaint& paint, std::vector<std::ui
 
 // Draws the row into interior row `row` (0-based) of the window, starting with the cell at
 // leftColumn; the rest of the row is blank in the base colour. Nothing is pushed to the screen.
-void PaintRow(const screen::TextWindow& window, int row, const DisplayRow& cells, int leftColumn, const RowPaint& paint);
+void PaintRow(const screen::TextWindow& window, int row, const DisplayRow& cells, int leftColumn,
+              const RowPaint& paint);
 
 // Interior of a window: frameless windows use all their cells.
 struct Interior {

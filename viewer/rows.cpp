@@ -11,7 +11,9 @@ namespace viewer {
 
 namespace {
 
-bool LineEnd(char c) { return c == '\r' || c == '\n'; }
+bool LineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
 
 // Writes a character of `width` cells at col, clearing the halves of wide characters it covers.
 void PutCells(DisplayRow& row, int col, char32_t ch, int width) {
@@ -60,7 +62,9 @@ std::size_t ScanTextRow(std::string_view bytes, std::size_t pos, const RowRules&
                 ++pos;
                 continue;
             }
-            ch = c < 0x20 && rules.filter == kFilterPrint ? U'.' : (c < 0x20 || c == 0x7F) ? platform::Cp437Glyph(c) : c;
+            ch = c < 0x20 && rules.filter == kFilterPrint ? U'.'
+                 : (c < 0x20 || c == 0x7F)                ? platform::Cp437Glyph(c)
+                                                          : c;
         } else {
             bool invalid = false;
             std::size_t p = pos;
@@ -166,7 +170,8 @@ std::size_t RowStartAt(std::string_view bytes, std::size_t pos, const RowRules& 
     }
 }
 
-void FormatHexRow(std::string_view bytes, std::size_t pos, std::uint64_t offset, bool printFilter, DisplayRow& row) {
+void FormatHexRow(std::string_view bytes, std::size_t pos, std::uint64_t offset, bool printFilter,
+                  DisplayRow& row) {
     static const char kDigits[] = "0123456789abcdef";
     std::u32string& out = row.cells;
     out.clear();

@@ -42,6 +42,7 @@ inline constexpr int kHexRowBytes = 16;
 // One hexadecimal row of the 16 bytes from pos: "%08lx " with the file offset (or "-------- " at
 // or after the end), the bytes in hex with "-" after the eighth, a bar, and the bytes as glyphs
 // ("." for controls with the print filter).
-void FormatHexRow(std::string_view bytes, std::size_t pos, std::uint64_t offset, bool printFilter, DisplayRow& row);
+void FormatHexRow(std::string_view bytes, std::size_t pos, std::uint64_t offset, bool printFilter,
+                  DisplayRow& row);
 
 }  // namespace viewer

@@ -9,7 +9,9 @@ namespace viewer {
 
 namespace {
 
-constexpr unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+constexpr unsigned char Upper(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
 
 // 16 bytes at a time (the compiler's vector extension: SSE2, NEON or plain words).
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
@@ -69,7 +71,8 @@ std::size_t TextFinder::Find(std::string_view data) const {
     return std::string_view::npos;
 }
 
-FileSearch SearchFile(platform::ContentFile& file, std::uint64_t start, std::string_view text, bool ignoreCase) {
+FileSearch SearchFile(platform::ContentFile& file, std::uint64_t start, std::string_view text,
+                      bool ignoreCase) {
     FileSearch result;
     const TextFinder finder(text, ignoreCase);
     const std::size_t length = finder.Length();

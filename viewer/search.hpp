@@ -44,6 +44,7 @@ struct FileSearch {
 };
 
 // Searches the file from start on for the text.
-FileSearch SearchFile(platform::ContentFile& file, std::uint64_t start, std::string_view text, bool ignoreCase);
+FileSearch SearchFile(platform::ContentFile& file, std::uint64_t start, std::string_view text,
+                      bool ignoreCase);
 
 }  // namespace viewer

@@ -91,7 +91,9 @@ constexpr std::size_t kFirstSearchArea = 7;  // "File skip" ... "Invalid"
 constexpr std::size_t kSearchAreas = 5;
 constexpr screen::MouseArea kTopLeftSquare{0, 0, 1, 0, ESC, 0, 0};
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
 
 class ViewSession {
   public:
@@ -190,7 +192,8 @@ bool ViewSession::OpenWindows() {
     const std::uint8_t top = screen::Colour(screen::ColourSlot::background);
     const std::uint8_t info = screen::Colour(screen::ColourSlot::infoWindow);
     screen::BeginDeferredRefresh(2);
-    (void)screen::OpenWindow(bottomBar_, 1, s.screenRows, s.screenCols, 1, bottom, bottom, screen::kStyleClear);
+    (void)screen::OpenWindow(bottomBar_, 1, s.screenRows, s.screenCols, 1, bottom, bottom,
+                             screen::kStyleClear);
     (void)screen::OpenWindow(topBar_, 1, 1, s.screenCols, 1, top, top, screen::kStyleClear);
     (void)screen::OpenWindow(text_, 1, 2, s.screenCols, std::max(s.screenRows - 2, 1), info, info,
                              screen::kStyleClear);
@@ -235,9 +238,11 @@ void ViewSession::Paint() {
     paint.highlight = screen::Colour(screen::ColourSlot::pulldown);
     screen::LockScreen(0, -1);
     screen::HidePointer();
-    for (std::size_t i = 0; i < rows_.size(); ++i) PaintRow(*text_, static_cast<int>(i), rows_[i], hOffset_, paint);
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        PaintRow(*text_, static_cast<int>(i), rows_[i], hOffset_, paint);
     const Interior in = InteriorOf(*text_);
-    if (screen::RefreshDeferred() == 0) screen::ShowRect(in.left, in.top, in.width, static_cast<int>(rows_.size()));
+    if (screen::RefreshDeferred() == 0)
+        screen::ShowRect(in.left, in.top, in.width, static_cast<int>(rows_.size()));
     screen::ShowPointer();
     screen::UnlockScreen(0);
 }
@@ -246,9 +251,12 @@ void ViewSession::Paint() {
 void ViewSession::WriteStatus() {
     std::string status = name_;
     status.append(static_cast<std::size_t>(std::max(30 - screen::TextLength(name_), 0)), ' ');
-    const char filter = Modes().filterMode == kFilterPrint ? '*' : Modes().filterMode == kFilterAscii ? 'A' : ' ';
-    status += screen::FormatText(" Delta %6llu Size %6llu  [%c] [%c]", static_cast<unsigned long long>(TopOffset()),
-                                 static_cast<unsigned long long>(file_.Size()), filter, Modes().wordWrap ? 'W' : ' ');
+    const char filter = Modes().filterMode == kFilterPrint   ? '*'
+                        : Modes().filterMode == kFilterAscii ? 'A'
+                                                             : ' ';
+    status += screen::FormatText(
+        " Delta %6llu Size %6llu  [%c] [%c]", static_cast<unsigned long long>(TopOffset()),
+        static_cast<unsigned long long>(file_.Size()), filter, Modes().wordWrap ? 'W' : ' ');
     const int cols = screen::Screen().screenCols;
     screen::SelectWindow(topBar_);
     screen::BeginDeferredRefresh(1);
@@ -264,7 +272,8 @@ void ViewSession::WriteSearchBar() {
     // The bar's colour for the time of the write; its "^" letters take the hotkey colour.
     const std::uint8_t attr = text_->textAttr;
     text_->textAttr = screen::Colour(screen::ColourSlot::pulldown);
-    screen::WriteText(1, TextRows(), kSearchBar, InteriorOf(*text_).width - 1, screen::kTextPad | screen::kTextNoWrap);
+    screen::WriteText(1, TextRows(), kSearchBar, InteriorOf(*text_).width - 1,
+                      screen::kTextPad | screen::kTextNoWrap);
     text_->textAttr = attr;
 }
 
@@ -286,13 +295,20 @@ int ViewSession::ReadViewerKey() {
     }
     int key = ReadKey();
     switch (key) {
-        case F2: return 'w';
-        case F4: return 'h';
-        case F5: return '*';
-        case F7: return CTRL_S;
-        case F9: return ALT_F;
-        case F10: return ESC;
-        default: break;
+        case F2:
+            return 'w';
+        case F4:
+            return 'h';
+        case F5:
+            return '*';
+        case F7:
+            return CTRL_S;
+        case F9:
+            return ALT_F;
+        case F10:
+            return ESC;
+        default:
+            break;
     }
     if (!host_ && (key == ALT_F || key == ALT_P)) {
         key = menus::RunMenuBar(ViewerMenuBar(), false, key);
@@ -390,9 +406,10 @@ void ViewSession::NewSearch(bool ignoreCase) {
     form.title = " Define Textsearch ";
     form.fields.push_back({"Search :", &text, nullptr, nullptr, static_cast<int>(kSearchTextMax),
                            input::FieldKind::Text, kHelpViewer});
-    form.fields.push_back({" Case sensitive ? ", nullptr, &caseSensitive, nullptr, 0, input::FieldKind::Check,
-                           kHelpViewer});
-    form.fields.push_back({std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
+    form.fields.push_back(
+        {" Case sensitive ? ", nullptr, &caseSensitive, nullptr, 0, input::FieldKind::Check, kHelpViewer});
+    form.fields.push_back(
+        {std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
     const int key = input::RunForm(form);
     screen::SelectWindow(text_);
     if (key != RETURN) return;
@@ -441,14 +458,30 @@ bool ViewSession::Act(int key) {
         case KEY_SHIFT_CHANGE:
         case KEY_IDLE:
             return false;
-        case DOWN: MoveDown(1); break;
-        case PGDN: MoveDown(Page()); break;
-        case UP: MoveUp(1); break;
-        case PGUP: MoveUp(Page()); break;
-        case HOME: Home(); break;
-        case END: End(); break;
-        case RIGHT: ++hOffset_; break;
-        case LEFT: hOffset_ = std::max(hOffset_ - 1, 0); break;
+        case DOWN:
+            MoveDown(1);
+            break;
+        case PGDN:
+            MoveDown(Page());
+            break;
+        case UP:
+            MoveUp(1);
+            break;
+        case PGUP:
+            MoveUp(Page());
+            break;
+        case HOME:
+            Home();
+            break;
+        case END:
+            End();
+            break;
+        case RIGHT:
+            ++hOffset_;
+            break;
+        case LEFT:
+            hOffset_ = std::max(hOffset_ - 1, 0);
+            break;
         case TAB:
             if (placement_ == kInteractive) {
                 result_ = kViewDone;
@@ -456,25 +489,51 @@ bool ViewSession::Act(int key) {
             }
             hOffset_ += 8;
             break;
-        case SH_TAB: hOffset_ = std::max(hOffset_ - 8, 0); break;
+        case SH_TAB:
+            hOffset_ = std::max(hOffset_ - 8, 0);
+            break;
         case 'h':
-        case 'H': ToggleHex(); break;
+        case 'H':
+            ToggleHex();
+            break;
         case 'a':
-        case 'A': Modes().filterMode = Modes().filterMode == kFilterAscii ? kFilterNone : kFilterAscii; break;
-        case '*': Modes().filterMode = Modes().filterMode == kFilterPrint ? kFilterNone : kFilterPrint; break;
+        case 'A':
+            Modes().filterMode = Modes().filterMode == kFilterAscii ? kFilterNone : kFilterAscii;
+            break;
+        case '*':
+            Modes().filterMode = Modes().filterMode == kFilterPrint ? kFilterNone : kFilterPrint;
+            break;
         case 'w':
-        case 'W': Modes().wordWrap = Modes().wordWrap ? 0 : 1; break;
+        case 'W':
+            Modes().wordWrap = Modes().wordWrap ? 0 : 1;
+            break;
         case SPACE:
         case 'n':
         case 'N':
-        case CTRL_F: SearchAgain(); break;
-        case CTRL_S: NewSearch(false); break;
-        case CTRL_I: NewSearch(true); break;
+        case CTRL_F:
+            SearchAgain();
+            break;
+        case CTRL_S:
+            NewSearch(false);
+            break;
+        case CTRL_I:
+            NewSearch(true);
+            break;
         case ESC:
-        case CTRL_F2: result_ = kViewEscape; return true;
-        case RETURN: result_ = kViewReturn; return true;
-        case 'E': case 'F': case 'I': case 'S':
-        case 'e': case 'f': case 'i': case 's':
+        case CTRL_F2:
+            result_ = kViewEscape;
+            return true;
+        case RETURN:
+            result_ = kViewReturn;
+            return true;
+        case 'E':
+        case 'F':
+        case 'I':
+        case 'S':
+        case 'e':
+        case 'f':
+        case 'i':
+        case 's':
             if (!searchMode_) return false;
             result_ = key;
             return true;

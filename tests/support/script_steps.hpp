@@ -12,7 +12,7 @@
 namespace testsupport {
 
 class ScriptSteps {
-public:
+  public:
     void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
     std::size_t Left() const { return steps_.size(); }
     // Runs the next step; without one the test fails with the screen and `stop` ends the program.
@@ -27,7 +27,7 @@ public:
         step();
     }
 
-private:
+  private:
     std::deque<std::function<void()>> steps_;
 };
 

@@ -21,7 +21,7 @@ using namespace input;
 using testsupport::ScreenTest;
 
 class PanelViewerTest : public ScreenTest {
-protected:
+  protected:
     void SetUp() override {
         ScreenTest::SetUp();
         saved_ = platform::CurrentDirectory();
@@ -54,7 +54,7 @@ protected:
     testsupport::TempDir settings_{"qd-settings"};
     std::string path_;
 
-private:
+  private:
     testsupport::ScriptSteps steps_;
     std::string saved_;
 };

@@ -23,8 +23,8 @@ std::vector<std::size_t> RowStarts(const std::string& text, const RowRules& rule
 // Moving back from every row start reaches the row starts the forward rule found, for line ends
 // of every kind, TABs, backspaces, wide characters, invalid bytes and rows cut at the limit.
 TEST(ViewerRowsTest, BackwardMovesMeetTheForwardRows) {
-    const std::vector<std::string> pieces = {"a", "bc", "\t", "\b", "\r\n", "\n", "\r", "日", "ä", "\xff", "\x01",
-                                             "word "};
+    const std::vector<std::string> pieces = {"a",  "bc", "\t", "\b",   "\r\n", "\n",
+                                             "\r", "日", "ä",  "\xff", "\x01", "word "};
     std::mt19937 random(12);
     for (int round = 0; round < 200; ++round) {
         std::string text;

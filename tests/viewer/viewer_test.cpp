@@ -29,7 +29,7 @@ constexpr int CTRL_I = 0x409;
 // The viewer on the whole 80 x 25 screen: the status on row 0, 23 text rows from row 1, the key
 // bar on row 24. Each step runs when the viewer waits for a key the script does not have.
 class ViewerTest : public ScreenTest {
-protected:
+  protected:
     void SetUp() override {
         ScreenTest::SetUp();
         viewer::Modes() = {};
@@ -65,12 +65,15 @@ protected:
         return Shows(0, 1 + first, padded);
     }
     // The start of a text row.
-    ::testing::AssertionResult RowStarts(int row, const std::string& text) { return Shows(0, 1 + row, {text}); }
+    ::testing::AssertionResult RowStarts(int row, const std::string& text) {
+        return Shows(0, 1 + row, {text});
+    }
     std::string Status() { return Console().Text(0); }
     // The cells of text row i from col on that show the search highlight.
     int HighlightedCells(int row) {
         int count = 0;
-        for (int c = 0; c < 80; ++c) count += Console().Attr(c, 1 + row) == screen::Colour(screen::ColourSlot::pulldown);
+        for (int c = 0; c < 80; ++c)
+            count += Console().Attr(c, 1 + row) == screen::Colour(screen::ColourSlot::pulldown);
         return count;
     }
     // Types a search text into the text search form and confirms it.
@@ -84,25 +87,28 @@ protected:
 
     testsupport::TempDir dir_{"qd-viewer"};
 
-private:
+  private:
     testsupport::ScriptSteps steps_;
     std::string saved_;
 };
 
 TEST_F(ViewerTest, TextRowsOfLineEndsControlsUtf8AndInvalidBytes) {
-    Write("a.txt", "first\r\nsecond\rthird\nfourth\n\n"
-                   "tab\tx\x01\x7f\n"
-                   "\xc3\xa4\xe2\x82\xac\xe6\x97\xa5!\xff\xc3(\n"
-                   "abcde\tX\n"
-                   "abcdefgh\tX\n"
-                   "ab\bZ\n"
-                   "end");
+    Write("a.txt",
+          "first\r\nsecond\rthird\nfourth\n\n"
+          "tab\tx\x01\x7f\n"
+          "\xc3\xa4\xe2\x82\xac\xe6\x97\xa5!\xff\xc3(\n"
+          "abcde\tX\n"
+          "abcdefgh\tX\n"
+          "ab\bZ\n"
+          "end");
     Then([this] {
         EXPECT_TRUE(RowsAre(0, {"first", "second", "third", "fourth", "", "tab     x☺⌂", "ä€日!\u00a0├(",
                                 "abcde   X", "abcdefgh        X", "aZ", "end", ""}));
-        EXPECT_EQ(Status(), "a.txt                          Delta      0 Size     76  [ ] [ ]" + std::string(16, ' '));
+        EXPECT_EQ(Status(),
+                  "a.txt                          Delta      0 Size     76  [ ] [ ]" + std::string(16, ' '));
         EXPECT_TRUE(AttrIs(0, 1, 80, 23, screen::Colour(screen::ColourSlot::infoWindow)));
-        EXPECT_TRUE(Shows(0, 24, {" 1Help   2Wrap   3      4Hex   5Filter6        7Search 8        9PullDn  10Quit"}));
+        EXPECT_TRUE(Shows(
+            0, 24, {" 1Help   2Wrap   3      4Hex   5Filter6        7Search 8        9PullDn  10Quit"}));
         Keys({DOWN, DOWN});
     });
     Then([this] {
@@ -119,12 +125,14 @@ TEST_F(ViewerTest, HexRowsOfSixteenBytesAndOfAnEmptyFile) {
     Write("empty", "");
     const std::string bar = "│ ";
     Then([&] {
-        EXPECT_TRUE(RowsAre(0, {"00000000 48 65 6c 6c 6f 2c 20 68-65 78 21 0d 0a 00 01 fe " + bar + "Hello, hex!♪◙ ☺■",
-                                "-------- " + std::string(48, ' ') + bar + std::string(16, ' ')}));
+        EXPECT_TRUE(RowsAre(
+            0, {"00000000 48 65 6c 6c 6f 2c 20 68-65 78 21 0d 0a 00 01 fe " + bar + "Hello, hex!♪◙ ☺■",
+                "-------- " + std::string(48, ' ') + bar + std::string(16, ' ')}));
         Keys({'*'});
     });
     Then([&] {
-        EXPECT_TRUE(RowsAre(0, {"00000000 48 65 6c 6c 6f 2c 20 68-65 78 21 0d 0a 00 01 fe " + bar + "Hello, hex!....■"}));
+        EXPECT_TRUE(RowsAre(
+            0, {"00000000 48 65 6c 6c 6f 2c 20 68-65 78 21 0d 0a 00 01 fe " + bar + "Hello, hex!....■"}));
         EXPECT_NE(Status().find("[*] [ ]"), std::string::npos);
         Keys({END});  // a file smaller than a page: from offset 0
     });
@@ -139,7 +147,8 @@ TEST_F(ViewerTest, HexRowsOfSixteenBytesAndOfAnEmptyFile) {
     EXPECT_EQ(View("h.bin", true), viewer::kViewEscape);
 
     Then([&] {
-        EXPECT_TRUE(RowsAre(0, {"-------- " + std::string(48, ' ') + bar, "-------- " + std::string(48, ' ') + bar}));
+        EXPECT_TRUE(
+            RowsAre(0, {"-------- " + std::string(48, ' ') + bar, "-------- " + std::string(48, ' ') + bar}));
         EXPECT_NE(Status().find("Delta      0 Size      0"), std::string::npos);
         Keys({END, DOWN, PGDN, UP, 'h'});
     });
@@ -154,7 +163,11 @@ TEST_F(ViewerTest, HexRowsOfSixteenBytesAndOfAnEmptyFile) {
 TEST_F(ViewerTest, FiltersAndWordWrapOutliveTheCall) {
     std::string line;
     for (int i = 0; i < 600; ++i) line += static_cast<char>('0' + i % 10);
-    Write("f.txt", "A\x80\x81" "B\x01" "C\n" + line + "\n");
+    Write("f.txt",
+          "A\x80\x81"
+          "B\x01"
+          "C\n" +
+              line + "\n");
     Then([&] {
         EXPECT_TRUE(RowsAre(0, {"AÇüB☺C", line.substr(0, 80), line.substr(498, 80)}));
         Keys({'a'});
@@ -195,7 +208,7 @@ TEST_F(ViewerTest, FiltersAndWordWrapOutliveTheCall) {
 
 // 20 000 numbered lines of 7 bytes: 140 000 bytes, two reading windows and more.
 class LongFileTest : public ViewerTest {
-protected:
+  protected:
     void SetUp() override {
         ViewerTest::SetUp();
         std::string text;
@@ -253,7 +266,8 @@ TEST_F(LongFileTest, PagesHomeAndEndAcrossWindowRefills) {
         Keys({'h', END});
     });
     Then([this] {
-        EXPECT_TRUE(RowsAre(21, {"000222d0 38 0a 4c 31 39 39 39 39-0a 4c 32 30 30 30 30 0a │ 8◙L19999◙L20000◙"}));
+        EXPECT_TRUE(
+            RowsAre(21, {"000222d0 38 0a 4c 31 39 39 39 39-0a 4c 32 30 30 30 30 0a │ 8◙L19999◙L20000◙"}));
         QueueKeys(UP, 4100);  // back over the window start in hex mode
     });
     Then([this] {
@@ -302,7 +316,7 @@ TEST_F(ViewerTest, SearchWithAndWithoutCaseAndAgain) {
     ThenSearchFor("NEEDLE");
     Then([this] {
         EXPECT_TRUE(RowsAre(2, {"a needle again and NEEDLE"}));  // from the first shown byte on
-        EXPECT_EQ(HighlightedCells(2), 12);  // both, without regard to case
+        EXPECT_EQ(HighlightedCells(2), 12);                      // both, without regard to case
         Keys({'n'});
     });
     Then([this] {
@@ -350,15 +364,18 @@ TEST(SearchFileTest, EveryPlaceAroundBlockEndsAndCase) {
     };
     const std::size_t b = viewer::kSearchBlock;
     const Case cases[] = {
-        {0, "Needle", false, true},          {b - 6, "Needle", false, true}, {b - 5, "Needle", false, true},
-        {b - 1, "Needle", false, true},      {b, "Needle", false, true},     {2 * b - 8, "Needle", false, true},
-        {b - 3, "nEEDLE", true, true},       {b - 3, "nEEDLE", false, false}, {3 * b, "N", false, true},
-        {4 * b - 6, "nEEDLE", true, true},  {4 * b - 1, "n", true, true},
+        {0, "Needle", false, true},     {b - 6, "Needle", false, true},
+        {b - 5, "Needle", false, true}, {b - 1, "Needle", false, true},
+        {b, "Needle", false, true},     {2 * b - 8, "Needle", false, true},
+        {b - 3, "nEEDLE", true, true},  {b - 3, "nEEDLE", false, false},
+        {3 * b, "N", false, true},      {4 * b - 6, "nEEDLE", true, true},
+        {4 * b - 1, "n", true, true},
     };
     for (const Case& c : cases) {
         std::string data(4 * b, 'e');
         std::string needle = "Needle";
-        data.replace(c.at, std::string(c.text).size() == 1 ? 1 : needle.size(), std::string(c.text).size() == 1 ? "N" : needle);
+        data.replace(c.at, std::string(c.text).size() == 1 ? 1 : needle.size(),
+                     std::string(c.text).size() == 1 ? "N" : needle);
         std::ofstream(dir / "f", std::ios::binary | std::ios::trunc) << data;
         platform::ContentFile file;
         ASSERT_EQ(file.Open(dir / "f"), platform::OsError::NoError);
@@ -388,12 +405,14 @@ TEST_F(ViewerTest, AFileOfFiveGigabytesWithMarkersBeyondFourGigabytes) {
     });
     Then([this] {
         EXPECT_TRUE(RowStarts(0, "13ffffea0 00 00"));
-        EXPECT_TRUE(RowsAre(21, {"13ffffff0 00 00 00 00 00 00 4c 41-53 54 2d 4c 49 4e 45 0a │       LAST-LINE◙"}));
+        EXPECT_TRUE(
+            RowsAre(21, {"13ffffff0 00 00 00 00 00 00 4c 41-53 54 2d 4c 49 4e 45 0a │       LAST-LINE◙"}));
         Keys({HOME, CTRL_S});
     });
     ThenSearchFor("MARKER-AFTER");
     Then([this] {
-        EXPECT_TRUE(RowsAre(0, {"100000064 4d 41 52 4b 45 52 2d 41-46 54 45 52 2d 34 47 0a │ MARKER-AFTER-4G◙"}));
+        EXPECT_TRUE(
+            RowsAre(0, {"100000064 4d 41 52 4b 45 52 2d 41-46 54 45 52 2d 34 47 0a │ MARKER-AFTER-4G◙"}));
         Keys({ESC});
     });
     EXPECT_EQ(View("sparse"), viewer::kViewEscape);
@@ -408,7 +427,8 @@ TEST_F(ViewerTest, AFifoIsRefusedWithoutWaiting) {
     EXPECT_EQ(View("pipe"), viewer::kViewOpenError);
     // Drawn once into a window, nothing is shown.
     screen::TextWindow* window = nullptr;
-    ASSERT_EQ(screen::OpenWindow(window, 1, 1, 40, 10, 0x07, 0x07, screen::kStyleSingle | screen::kStyleClear), 0);
+    ASSERT_EQ(
+        screen::OpenWindow(window, 1, 1, 40, 10, 0x07, 0x07, screen::kStyleSingle | screen::kStyleClear), 0);
     EXPECT_EQ(viewer::ViewFile("pipe", window, viewer::kDrawOnce, false, nullptr, 1), viewer::kViewOpenError);
     EXPECT_EQ(Dump().find("File open error"), std::string::npos);
     EXPECT_EQ(screen::CurrentWindow(), window);
@@ -428,7 +448,8 @@ TEST_F(ViewerTest, SearchModeReportsOrShowsTheFirstMatch) {
     EXPECT_EQ(Console().Pushes(), pushes);  // nothing was drawn
     Then([this] {
         EXPECT_TRUE(RowsAre(0, {"row 15", "row 16", "row 17"}));
-        EXPECT_TRUE(Shows(0, 23, {"Abort = ESC     File skip   Hexdump   Search only   Edit   Invalid   CTRL_F"}));
+        EXPECT_TRUE(
+            Shows(0, 23, {"Abort = ESC     File skip   Hexdump   Search only   Edit   Invalid   CTRL_F"}));
         Keys({'x', 'z', 'F'});  // unknown keys beep, 'z' means nothing outside a window
     });
     EXPECT_EQ(View("m.txt", false, &present, 1), 'F');
