@@ -10,7 +10,7 @@ namespace viewer {
 
 namespace {
 
-RowColouring gKeywordColouring = nullptr;
+KeywordColouring gKeywordColouring;
 
 char32_t Folded(char32_t c, bool ignoreCase) {
     return ignoreCase && c >= U'a' && c <= U'z' ? c - 32 : c;
@@ -41,13 +41,17 @@ void HighlightMatches(const DisplayRow& row, const RowPaint& paint, std::vector<
 
 }  // namespace
 
-void SetKeywordColouring(RowColouring colouring) {
-    gKeywordColouring = colouring;
+void SetKeywordColouring(const KeywordColouring& stage) {
+    gKeywordColouring = stage;
+}
+
+const KeywordColouring& KeywordStage() {
+    return gKeywordColouring;
 }
 
 void ColourRow(const DisplayRow& row, const RowPaint& paint, std::vector<std::uint8_t>& attrs) {
     attrs.assign(row.cells.size(), paint.base);
-    if (gKeywordColouring) gKeywordColouring(row, attrs, paint.base);
+    if (gKeywordColouring.colour) gKeywordColouring.colour(row, attrs, paint.base);
     HighlightMatches(row, paint, attrs);
 }
 

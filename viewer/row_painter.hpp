@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,10 +14,16 @@
 
 namespace viewer {
 
-// Colours the cells of one row in place; attrs holds one attribute per cell, all the base colour.
-using RowColouring = void (*)(const DisplayRow& row, std::vector<std::uint8_t>& attrs, std::uint8_t base);
-// Installs the keyword stage (nullptr: rows keep the base colour).
-void SetKeywordColouring(RowColouring colouring);
+// The keyword stage: the colouring of a file's type is loaded when the viewer opens the file and
+// released when it ends; in between `colour` colours the cells of each row in place (attrs holds
+// one attribute per cell, all the base colour when it is called). Unset hooks do nothing.
+struct KeywordColouring {
+    void (*load)(const std::string& fileName) = nullptr;
+    void (*release)() = nullptr;
+    void (*colour)(const DisplayRow& row, std::vector<std::uint8_t>& attrs, std::uint8_t base) = nullptr;
+};
+void SetKeywordColouring(const KeywordColouring& stage);
+const KeywordColouring& KeywordStage();
 
 struct RowPaint {
     std::uint8_t base = 0;

@@ -91,6 +91,19 @@ constexpr std::size_t kFirstSearchArea = 7;  // "File skip" ... "Invalid"
 constexpr std::size_t kSearchAreas = 5;
 constexpr screen::MouseArea kTopLeftSquare{0, 0, 1, 0, ESC, 0, 0};
 
+// The keyword colouring of the file's type, for the life of a session.
+class KeywordGuard {
+  public:
+    explicit KeywordGuard(const std::string& fileName) {
+        if (KeywordStage().load) KeywordStage().load(fileName);
+    }
+    ~KeywordGuard() {
+        if (KeywordStage().release) KeywordStage().release();
+    }
+    KeywordGuard(const KeywordGuard&) = delete;
+    KeywordGuard& operator=(const KeywordGuard&) = delete;
+};
+
 bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
@@ -559,6 +572,7 @@ int ViewSession::Run(const std::string* searchText) {
     }
     int result = kViewDone;
     std::uint64_t match = 0;
+    KeywordGuard keywords(name_);
     if (searchText) {
         searchMode_ = true;
         search_ = *searchText;

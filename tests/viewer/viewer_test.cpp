@@ -16,6 +16,7 @@
 #include "tests/support/screen_test.hpp"
 #include "tests/support/script_steps.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "viewer/row_painter.hpp"
 #include "viewer/search.hpp"
 
 namespace {
@@ -482,6 +483,42 @@ TEST_F(ViewerTest, MenusAndMouseAreas) {
         Keys({ESC});
     });
     EXPECT_EQ(View("m.txt"), viewer::kViewEscape);
+}
+
+}  // namespace
+
+namespace {
+
+int gLoads = 0;
+int gReleases = 0;
+std::string gLoadedName;
+
+// A keyword stage that colours digits, as a keyword table would colour its words.
+void ColourDigits(const viewer::DisplayRow& row, std::vector<std::uint8_t>& attrs, std::uint8_t) {
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+        if (row.cells[c] >= U'0' && row.cells[c] <= U'9') attrs[c] = 0x0E;
+    }
+}
+
+TEST_F(ViewerTest, TheKeywordStageColoursRowsBeforeTheSearchHighlight) {
+    Write("k.txt", "abc 123 abc\n");
+    viewer::SharedSearch().text = "c 1";
+    viewer::SetKeywordColouring(
+        {[](const std::string& name) { ++gLoads, gLoadedName = name; }, [] { ++gReleases; }, ColourDigits});
+    const std::uint8_t info = screen::Colour(screen::ColourSlot::infoWindow);
+    const std::uint8_t highlight = screen::Colour(screen::ColourSlot::pulldown);
+    Then([&] {
+        EXPECT_EQ(gLoads, 1);
+        EXPECT_EQ(gLoadedName, "k.txt");
+        EXPECT_TRUE(AttrIs(0, 1, 2, 1, info));
+        EXPECT_TRUE(AttrIs(2, 1, 3, 1, highlight));  // "c 1": the shared text, highlighted
+        EXPECT_TRUE(AttrIs(5, 1, 2, 1, 0x0E));       // "23": the keyword stage
+        EXPECT_TRUE(AttrIs(7, 1, 4, 1, info));
+        Keys({ESC});
+    });
+    EXPECT_EQ(View("k.txt"), viewer::kViewEscape);
+    viewer::SetKeywordColouring({});
+    EXPECT_EQ(gReleases, 1);
 }
 
 }  // namespace
