@@ -25,6 +25,7 @@
 #include "platform/signals.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
+#include "viewer/search.hpp"
 
 namespace frame {
 
@@ -544,6 +545,7 @@ int OpenArchivePanel(int mode, int layout, const std::string& archiveName) {
 }
 
 int PanelRun(int mode, int layout, const std::string* left, const std::string* right) {
+    viewer::SharedSearch().text.clear();  // every panel run starts without a search text
     const std::string saved = platform::CurrentDirectory();
     auto first = NewPanel(static_cast<std::uint32_t>(layout));
     EnterStartDirectory(left);
