@@ -143,7 +143,7 @@ class ViewSession {
     void ToggleHex();
     void SearchAgain();
     void NewSearch(bool ignoreCase);
-    bool RunSearch(std::uint64_t start, bool quiet);
+    bool RunSearch(std::uint64_t start);
     void PlaceAtMatch(std::uint64_t match);
 
     std::string name_;
@@ -403,7 +403,7 @@ void ViewSession::SearchAgain() {
         return;
     }
     savedTop_ = TopOffset();
-    RunSearch(TopOffset() == afterMatchTop_ ? lastMatch_ + 1 : TopOffset(), false);
+    RunSearch(TopOffset() == afterMatchTop_ ? lastMatch_ + 1 : TopOffset());
 }
 
 // The text search form; RETURN takes the text and starts at the first shown byte.
@@ -431,14 +431,14 @@ void ViewSession::NewSearch(bool ignoreCase) {
     search_ = text;
     searchChars_ = platform::FromUtf8(search_);
     if (search_.empty()) return;
-    RunSearch(TopOffset(), false);
+    RunSearch(TopOffset());
 }
 
-bool ViewSession::RunSearch(std::uint64_t start, bool quiet) {
+bool ViewSession::RunSearch(std::uint64_t start) {
     const FileSearch found = SearchFile(file_, start, search_, SharedSearch().ignoreCase);
-    if (found.readError && !quiet) screen::MessageBox("Read error");
+    if (found.readError) screen::MessageBox("Read error");
     if (!found.found) {
-        if (!quiet) screen::MessageBox("String '%s' not found ! ", search_.c_str());
+        screen::MessageBox("String '%s' not found ! ", search_.c_str());
         return false;
     }
     PlaceAtMatch(found.match);
@@ -451,7 +451,7 @@ void ViewSession::PlaceAtMatch(std::uint64_t match) {
     lastMatch_ = match;
     const std::uint64_t lead = match > kFillSize ? std::min(kSearchLead, match) : match;
     Fill(match - lead, FillKind::Plain);
-    top_ = static_cast<std::size_t>(match - window_.offset);
+    top_ = std::min(static_cast<std::size_t>(match - window_.offset), window_.End());
     if (!hex_) {
         const RowRules rules = Rules();
         int owed = 0;
