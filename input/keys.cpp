@@ -122,15 +122,18 @@ int WaitForKey() {
             case platform::InputKind::FocusLost:
                 if (FollowShiftState()) return KEY_SHIFT_CHANGE;
                 break;
-            case platform::InputKind::Resize:
-                screen::ShowAll();
+            case platform::InputKind::Resize: {
                 // A new size is reported like a Ctrl/Alt change, so that the screen waiting for
-                // the key can lay itself out again (TakeResize).
-                if (screen::FollowConsoleSize()) {
+                // the key can lay itself out again (TakeResize). Until then the terminal shows the
+                // picture as it was, cut or widened to the new size.
+                const bool resized = screen::FollowConsoleSize();
+                screen::ShowAll();
+                if (resized) {
                     k.resized = true;
                     return KEY_SHIFT_CHANGE;
                 }
                 break;
+            }
             case platform::InputKind::None:
                 break;
         }
@@ -282,8 +285,9 @@ int PollKey() {
                        !ShiftWouldChange()) {
                 continue;
             } else if (event.kind == platform::InputKind::Resize) {
+                const bool resized = screen::FollowConsoleSize();
                 screen::ShowAll();
-                if (!screen::FollowConsoleSize()) continue;
+                if (!resized) continue;
                 k.resized = true;
                 return KEY_SHIFT_CHANGE;
             } else {
