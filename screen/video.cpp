@@ -239,8 +239,10 @@ void ShowSpan(int col, int row, int count) {
     }
 }
 
+// One cell more on either side: opening and closing a window may change half of a wide
+// character just outside it.
 void ShowWindowArea(const TextWindow& window) {
-    ShowRect(window.left, window.top, window.width + 1, window.height + 1);
+    ShowRect(window.left - 1, window.top, window.width + 3, window.height + 1);
 }
 
 int BeginDeferredRefresh(int level) {
