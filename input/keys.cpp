@@ -263,7 +263,15 @@ int ReadKey() {
             key = WaitForKey();
         }
         if (k.showKeyCodes) ShowKeyCode(screen::FormatText(" Gesamt %x #", key).c_str());
-        if (HandledHere(key)) continue;
+        const int generation = screen::Screen().sizeGeneration;
+        if (HandledHere(key)) {
+            // Help or a macro prompt saw a new screen size: the screen under it lays itself out again.
+            if (screen::Screen().sizeGeneration != generation) {
+                k.resized = true;
+                return KEY_SHIFT_CHANGE;
+            }
+            continue;
+        }
         Record(key);
         return key;
     }
