@@ -22,6 +22,7 @@
 #include "panels/display.hpp"
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
+#include "platform/signals.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
 
@@ -124,12 +125,18 @@ void CarryOutOtherAction(LoopState& loop) {
     if (!EnterPanelDirectory(*other)) return;
     // The refresh may free the nodes the other panel's cursor and view point to: find its entry again.
     const std::string cursorName = other->cursor && other->cursor->entry ? other->cursor->entry->name : "";
+    const std::string now = platform::CurrentDirectory();
+    const bool moved = now != other->path;
+    other->path = now;
     // An archive panel's mask names the archive: its list is read from the archive, not the directory.
     if (other->archiveType != 0) {
         archive::ReadArchiveList(*other->list, *other);
+    } else if (moved) {
+        panels::ReadDirectory(*other->list, other->mask, *other);
     } else {
         panels::RefreshDirectory(*other->list, other->mask, *other);
     }
+    BuildSearchSpec(*other);
     PlaceCursorOn(*other, FindNodeByName(*other->list, cursorName));
     DrawPanelList(*other, FileListLevel(), false);
     EnterPanelDirectory(*loop.panel);
@@ -210,6 +217,10 @@ int ReadPanelKey(LoopState& loop) {
             break;
         }
         if (key != input::KEY_SHIFT_CHANGE && key != input::KEY_IDLE) break;
+        if (platform::BreakRequest() == 2) {
+            key = 0;  // the pass asks about the break from outside
+            break;
+        }
         DrawKeyBar(loop.userPage);
     }
     screen::SetCursorShape(screen::CursorKind::Hidden);
@@ -377,7 +388,9 @@ bool EnterPanelDirectory(panels::FilePanel& panel) {
         screen::MessageBox("Drive not ready");
         return false;
     }
-    return panels::ChangeDirectory(panel.path) == 0;
+    if (panels::ChangeDirectory(panel.path) == 0) return true;
+    // The directory is gone (or closed): the nearest one above it.
+    return platform::SetNearestDirectory(panel.path) == platform::OsError::NoError;
 }
 
 void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks) {
@@ -451,6 +464,11 @@ void SwitchPanels(LoopState& loop) {
         loop.panel = &p;
         EnterPanelDirectory(p);
         return;
+    }
+    // Its directory was gone: the panel shows the one it went to instead.
+    if (platform::CurrentDirectory() != other->path) {
+        loop.post = PostAction::Reread;
+        loop.placement = 0;
     }
     gCurrentPanel = other;
 }

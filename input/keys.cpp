@@ -8,6 +8,7 @@
 
 #include "input/input_box.hpp"
 #include "input/line_editor.hpp"
+#include "platform/output_pipe.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
 #include "screen/window.hpp"
@@ -56,6 +57,8 @@ bool TakeEvent(platform::InputEvent& event, int timeoutMs) {
         k.lookahead.reset();
         return true;
     }
+    // The program's own output written since the last wait shows before the wait.
+    platform::DeliverProgramOutput();
     return Con().WaitInput(event, timeoutMs);
 }
 
@@ -134,6 +137,9 @@ int WaitForKey() {
                 }
                 break;
             }
+            case platform::InputKind::Break:
+                // Back to the loop that waits, which asks about the break request.
+                return KEY_SHIFT_CHANGE;
             case platform::InputKind::None:
                 break;
         }
@@ -172,13 +178,15 @@ void StartReplay(bool askCount) {
         const screen::TextWindow* w = screen::CurrentWindow();
         const int left = w ? w->left : 0;
         const int top = w ? w->top : 0;
-        const bool insert = InsertModeOn();
+        // The edit state of the interrupted edit comes back afterwards: its character range too,
+        // so that Ctrl letters stay commands there.
+        const EditState saved = Edit();
         Edit().historyEnabled = false;
         SetDigitRange();
         ending = InputBox(count, "Replay: ", left + 10, top + 10, 20, 15);
+        Edit() = saved;
         Edit().historyEnabled = true;
-        SetAnyRange();
-        if (insert) InsertOn();
+        if (saved.insertMode) InsertOn();
     }
     const int repetitions = std::atoi(count.c_str());
     if (ending == RETURN && repetitions > 0) {
@@ -292,6 +300,8 @@ int PollKey() {
                         event.kind == platform::InputKind::FocusLost) &&
                        !ShiftWouldChange()) {
                 continue;
+            } else if (event.kind == platform::InputKind::Break) {
+                continue;  // no key: the flag stays set for whoever polls it
             } else if (event.kind == platform::InputKind::Resize) {
                 const bool resized = screen::FollowConsoleSize();
                 screen::ShowAll();

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "input/keys.hpp"
+#include "platform/file_system.hpp"
+#include "platform/regular_file.hpp"
 #include "platform/text.hpp"
 #include "screen/box.hpp"
 #include "screen/video.hpp"
@@ -154,18 +156,29 @@ void ShowHelpText(std::istream& in, int topic) {
 
 void ShowHelp(int topic) {
     if (Help().showing) return;
-    std::ifstream in(Help().file, std::ios::binary);
-    if (!in) {
-        const int error = errno;
+    const std::string& path = Help().file;
+    platform::FindEntry info;
+    const platform::OsError found =
+        path.empty() ? platform::OsError::FileNotFound : platform::QueryPathInfo(path, info, platform::kFindDefault);
+    const bool missing = found == platform::OsError::FileNotFound || found == platform::OsError::PathNotFound;
+    std::string text;
+    int error = 0;
+    if (found == platform::OsError::NoError && info.type == platform::EntryType::File) {
+        // ENOENT: it went away or is no regular file any more, which reads as missing.
+        if (!platform::ReadRegularFile(path, text) && errno != ENOENT) error = errno != 0 ? errno : EACCES;
+    } else if (found == platform::OsError::NoError && info.type == platform::EntryType::Directory) {
+        error = EISDIR;
+    } else if (!missing && found != platform::OsError::NoError) {
+        error = EACCES;
+    }
+    if (error != 0) {
         ShowingGuard guard;
-        if (Help().file.empty()) {
-            screen::MessageBox("No help file is set");
-            return;
-        }
-        screen::MessageBox("The help file\n%s\ncannot be read: %s", Help().file.c_str(),
-                           error != 0 ? std::strerror(error) : "not found");
+        screen::MessageBox("The help file\n%s\ncannot be read: %s", path.c_str(), std::strerror(error));
         return;
     }
+    // A missing help file, or one that is no file at all (reading a FIFO would block), shows the
+    // topic's window empty.
+    std::istringstream in(std::move(text));
     ShowHelpText(in, topic);
 }
 
