@@ -24,6 +24,8 @@ namespace {
 using screen::Colour;
 using screen::ColourSlot;
 using screen::MouseArea;
+using screen::MouseAreaCol;
+using screen::MouseAreaRow;
 using screen::TextWindow;
 
 constexpr int kPulldownStyle = screen::kStyleSingle | screen::kStyleShadow | screen::kStyleClear;  // 26
@@ -47,15 +49,6 @@ int FoldKey(int key) {
     if (key >= 0xE0 && key <= 0xFE && key != 0xF7) return key - 0x20;
     return key;
 }
-
-// A 0-based screen position as a mouse-area field: rows past 100 are given counted from the
-// bottom, which installing the table turns back into the row.
-std::uint8_t AreaRow(int row) {
-    if (row <= 100) return static_cast<std::uint8_t>(std::max(row, 0));
-    return static_cast<std::uint8_t>(std::clamp(screen::Screen().screenRows - row + 100, 101, 254));
-}
-
-std::uint8_t AreaCol(int col) { return static_cast<std::uint8_t>(std::clamp(col, 0, 254)); }
 
 // Closes a table after `used` entries with the catch-all (ESC) and the terminator.
 void EndAreas(std::span<MouseArea> table, std::size_t used) {
@@ -170,9 +163,9 @@ void PulldownRun::InstallAreas() {
     for (int row = 0; row < shown; ++row) {
         const int i = first_ + row;
         if (i > screen::kMouseItemLast - screen::kMouseItemBase) break;
-        const std::uint8_t areaRow = AreaRow(window_->top + 1 + row);
-        gPulldownAreas[used++] = MouseArea{AreaCol(left), areaRow, AreaCol(left + window_->width - 2), areaRow,
-                                           screen::kMouseItemBase + i, 0, screen::kMouseAreaPlain};
+        const std::uint8_t areaRow = MouseAreaRow(window_->top + 1 + row);
+        gPulldownAreas[used++] = MouseArea{MouseAreaCol(left), areaRow, MouseAreaCol(left + window_->width - 2),
+                                           areaRow, screen::kMouseItemBase + i, 0, screen::kMouseAreaPlain};
     }
     EndAreas(gPulldownAreas, used);
 }
@@ -322,10 +315,10 @@ void BarRun::Select(int i) {
 
 void BarRun::InstallAreas() {
     const int shown = std::min(Count(), kMouseItems);
-    const std::uint8_t row = AreaRow(window->top);
+    const std::uint8_t row = MouseAreaRow(window->top);
     for (int i = 0; i < shown; ++i) {
         const int left = cols_[i] - 1;
-        gBarAreas[i] = MouseArea{AreaCol(left), row, AreaCol(left + LabelCells(bar_.menus[i]->label) - 1), row,
+        gBarAreas[i] = MouseArea{MouseAreaCol(left), row, MouseAreaCol(left + LabelCells(bar_.menus[i]->label) - 1), row,
                                  screen::kMouseItemBase + i, 0, screen::kMouseAreaPlain};
     }
     EndAreas(gBarAreas, static_cast<std::size_t>(shown));

@@ -16,7 +16,7 @@ using namespace screen;
 using testsupport::ScreenTest;
 
 class ClipTest : public ScreenTest {
-protected:
+  protected:
     TextWindow* Open(int col, int row, int width, int height, int style, std::string_view title = {}) {
         TextWindow* handle = nullptr;
         EXPECT_EQ(OpenWindow(handle, col, row, width, height, 0x17, 0x1E, style, title), 0);
@@ -29,13 +29,15 @@ protected:
             for (int col = 0; col < s.screenCols; ++col) {
                 const char32_t ch = CellAt(col, row).ch;
                 const bool head = ch != platform::kWideTail && platform::CharWidth(ch) == 2;
-                const bool nextTail = col + 1 < s.screenCols && CellAt(col + 1, row).ch == platform::kWideTail;
+                const bool nextTail =
+                    col + 1 < s.screenCols && CellAt(col + 1, row).ch == platform::kWideTail;
                 const bool tail = ch == platform::kWideTail;
                 const bool prevHead = col > 0 && CellAt(col - 1, row).ch != platform::kWideTail &&
                                       platform::CharWidth(CellAt(col - 1, row).ch) == 2;
                 if ((head && !nextTail) || (tail && !prevHead)) {
-                    return ::testing::AssertionFailure() << "broken wide character at " << col << "," << row << "\n"
-                                                         << Dump();
+                    return ::testing::AssertionFailure()
+                           << "broken wide character at " << col << "," << row << "\n"
+                           << Dump();
                 }
             }
         }
@@ -81,8 +83,8 @@ TEST_F(ClipTest, WideCharactersAtAWindowsEdge) {
         const char* covered;  // row 1 from column 0 while the window stands
     } cases[] = {
         {5, 6, kStyleSingle | kStyleShadow | kStyleClear, "a日 │    │ ァ"},  // both edges in a character
-        {4, 7, kStyleSingle | kStyleShadow | kStyleClear, "a日│     │ ァ"},   // the right edge only
-        {4, 6, kStyleSingle | kStyleShadow | kStyleClear, "a日│    │ファ"},   // the shadow only tints
+        {4, 7, kStyleSingle | kStyleShadow | kStyleClear, "a日│     │ ァ"},  // the right edge only
+        {4, 6, kStyleSingle | kStyleShadow | kStyleClear, "a日│    │ファ"},  // the shadow only tints
         {5, 4, kStyleClear, "a日      ファ"},                                // a bare window, no shadow
         {6, 3, kStyleClear, "a日本    フ"},
     };
