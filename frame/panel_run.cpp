@@ -32,9 +32,10 @@ namespace frame {
 namespace {
 
 int gFileListLevel = 0;
-int gScreenGeneration = 0;  // counts the terminal's size changes
 int gGlobalListLevel = 0;
 panels::FilePanel* gCurrentPanel = nullptr;
+
+int ScreenGeneration() { return screen::Screen().sizeGeneration; }
 
 std::uint32_t DisplayFormOf(int fileDisplay) {
     return fileDisplay == 1 ? panels::kDisplayFull : fileDisplay == 2 ? panels::kDisplayLong : panels::kDisplayShort;
@@ -210,8 +211,9 @@ int ReadPanelKey(LoopState& loop) {
     int key = 0;
     for (;;) {
         key = input::CommandLine(loop.commandLine, p.path, 1, g.commandRow, screen::Screen().screenCols, 260, kind);
-        if (key == input::KEY_SHIFT_CHANGE && input::TakeResize()) {
-            ++gScreenGeneration;  // the next pass lays the windows out for the new size
+        // A new size (also one that came while a box or menu waited): the next pass lays the
+        // windows out for it.
+        if (key == input::KEY_SHIFT_CHANGE && (input::TakeResize() || loop.screenGeneration != ScreenGeneration())) {
             key = 0;
             break;
         }
@@ -295,8 +297,10 @@ void InstallHooks() {
     SetSetupDispatcher(SetupDispatch);
 }
 
-void OpenBackground(LoopState& loop) {
-    if (gFileListLevel + gGlobalListLevel != 1) return;
+// The outermost loop lies on a background window; after a new screen size every loop lays its
+// own, since the windows of the loops below it were laid out for the old size.
+void OpenBackground(LoopState& loop, bool always = false) {
+    if (!always && gFileListLevel + gGlobalListLevel != 1) return;
     const std::uint8_t attr = screen::Colour(screen::ColourSlot::background);
     (void)screen::OpenWindow(loop.background, 1, 1, screen::Screen().screenCols, screen::Screen().screenRows, attr, attr,
                              screen::kStylePattern);
@@ -310,23 +314,26 @@ void CloseBackground(LoopState& loop) {
 
 // The terminal changed its size: every window of the loop is opened again for the new one.
 void RebuildLoopScreen(LoopState& loop) {
+    screen::BeginDeferredRefresh(2);
     input::CloseCommandLine();
     const bool autoview = viewer::AutoviewOpen(loop.autoview);
     CloseAutoview(loop);
     CloseLoopWindows(loop);
     CloseBackground(loop);
-    OpenBackground(loop);
+    loop.screenGeneration = ScreenGeneration();
+    OpenBackground(loop, true);
     OpenLoopWindows(loop);
     for (panels::FilePanel* panel : {loop.firstPanel, loop.firstPanel->next}) {
         if (panel) PlaceCursorOn(*panel, panel->cursor);
     }
     DrawLoopScreen(loop);
     if (autoview) ToggleAutoview(loop);
-    loop.screenGeneration = gScreenGeneration;
+    screen::EndDeferredRefresh(2);
+    screen::ShowAll();
 }
 
 void OnePass(LoopState& loop) {
-    if (loop.screenGeneration != gScreenGeneration) RebuildLoopScreen(loop);
+    if (loop.screenGeneration != ScreenGeneration()) RebuildLoopScreen(loop);
     panels::FilePanel& p = *loop.panel;
     if (p.window) p.window->helpContext = kHelpPanels;
     gCurrentPanel = &p;
@@ -507,7 +514,7 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     panels::FilePanel* previousCurrent = gCurrentPanel;
     gCurrentPanel = &panel;
 
-    loop.screenGeneration = gScreenGeneration;
+    loop.screenGeneration = ScreenGeneration();
     OpenBackground(loop);
     OpenLoopWindows(loop);
     PlaceCursorOn(panel, head);

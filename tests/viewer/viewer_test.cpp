@@ -522,3 +522,21 @@ TEST_F(ViewerTest, TheKeywordStageColoursRowsBeforeTheSearchHighlight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewerTest, ANewScreenSizeLaysTheViewerOutAgain) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "row " + std::to_string(i) + "\n";
+    Write("r.txt", text);
+    Then([this] { Console().PushResize(100, 30); });
+    Then([this] {
+        EXPECT_TRUE(Shows(0, 29, {" 1Help   2Wrap"})) << Dump();
+        EXPECT_TRUE(Shows(0, 28, {"row 27"}));  // 28 text rows now
+        EXPECT_NE(Status().find("Delta      0 Size    690"), std::string::npos) << Status();
+        Keys({ESC});
+    });
+    EXPECT_EQ(View("r.txt"), viewer::kViewEscape);
+}
+
+}  // namespace
