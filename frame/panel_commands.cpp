@@ -9,6 +9,7 @@
 #include "frame/panel_file_commands.hpp"
 #include "frame/panel_loop.hpp"
 #include "frame/panel_run.hpp"
+#include "frame/panel_selection.hpp"
 #include "frame/setup_dialogs.hpp"
 #include "frame/settings.hpp"
 #include "frame/startup.hpp"
@@ -530,13 +531,21 @@ void Dispatch(LoopState& loop, int key) {
         case Command::ColumnForward: MoveCursor(loop, perColumn); break;
         case Command::RootDirectory: RootDirectory(loop); break;
         case Command::Attributes:
-            if (entry->scope == Scope::Current) EditCurrentAttributes(loop);
+            if (entry->scope == Scope::Current) {
+                EditCurrentAttributes(loop);
+            } else {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            }
             break;
         case Command::About: About(); break;
         case Command::OpenArchive: OpenArchive(loop); break;
         case Command::TextView:
         case Command::HexView:
-            if (entry->scope == Scope::Current) ViewCurrentFile(loop, entry->command == Command::HexView);
+            if (entry->scope == Scope::Current) {
+                ViewCurrentFile(loop, entry->command == Command::HexView);
+            } else {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            }
             break;
         case Command::Autoview: ToggleAutoview(loop); break;
         case Command::QuickSearch: QuickSearch(loop); break;
@@ -544,13 +553,28 @@ void Dispatch(LoopState& loop, int key) {
         case Command::MakeDirectory: MakeDirectoryInPanel(loop); break;
         case Command::Rename: RenameCurrent(loop); break;
         case Command::Delete:
-            if (entry->scope == Scope::Current) DeleteCurrent(loop);
+            if (entry->scope == Scope::Current) {
+                DeleteCurrent(loop);
+            } else {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            }
             break;
         case Command::Copy:
-            if (entry->scope == Scope::Current) CopyCurrent(loop);
+            if (entry->scope != Scope::Current) {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            } else if (IsDirectory(p.cursor) && !p.cursor->entry->isLink) {
+                CopyWithMask(loop, false);
+            } else {
+                CopyCurrent(loop);
+            }
             break;
+        case Command::CopyWithMask: CopyWithMask(loop, true); break;
         case Command::Move:
-            if (entry->scope == Scope::Current) MoveCurrent(loop);
+            if (entry->scope == Scope::Current) {
+                MoveCurrent(loop);
+            } else {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            }
             break;
         default:
             break;
