@@ -95,7 +95,7 @@ void ResortBySize(benchmark::State& state) {
 void SortOnly(benchmark::State& state) {
     ReadPanel read(state);
     std::vector<panels::FileEntry*> shuffled;
-    for (panels::FileNode* n = *read.panel.list; n; n = n->next) shuffled.push_back(n->entry);
+    for (panels::FileNode* n = *read.panel.list; n; n = n->next) shuffled.push_back(&n->entry);
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));  // as the directory might deliver them
     for (auto _ : state) {
         std::vector<panels::FileEntry*> entries = shuffled;

@@ -34,7 +34,7 @@ bool AllWindowsOff() {
 }
 
 bool IsDirectory(const panels::FileNode* node) {
-    return node && node->entry && (node->entry->attributes & panels::kAttrDirectory);
+    return node && (node->entry.attributes & panels::kAttrDirectory);
 }
 
 // The choice between the current file and the selected files: 'A', 'S' or 0 for anything else.
@@ -52,9 +52,9 @@ int RecallHistory(int key, int direction, std::string& commandLine) {
 int EnterKey(const std::string& commandLine, const panels::FileNode* cursor) {
     if (commandLine.find_first_not_of(' ') != std::string::npos) return kCmdExecuteCommandLine;
     if (AllWindowsOff()) return 0;
-    if (!cursor || !cursor->entry) return RETURN;
+    if (!cursor ) return RETURN;
     if (IsDirectory(cursor)) return RETURN;
-    return HasArchiveExtension(cursor->entry->name) ? ALT_O : 'q';
+    return HasArchiveExtension(cursor->entry.name) ? ALT_O : 'q';
 }
 
 int SortKey(int mode, panels::FilePanel& panel) {
@@ -78,9 +78,9 @@ int ToggleHalfHeight(const panels::FilePanel& panel) {
 }
 
 int AppendCurrentName(std::string& commandLine, const panels::FileNode* cursor) {
-    if (!AllWindowsOff() && cursor && cursor->entry) {
+    if (!AllWindowsOff() && cursor) {
         commandLine += ' ';
-        commandLine += cursor->entry->name;
+        commandLine += cursor->entry.name;
     }
     return 0;
 }

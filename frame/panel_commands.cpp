@@ -32,11 +32,11 @@ using panels::FileNode;
 using panels::FilePanel;
 
 bool IsDirectory(const FileNode* node) {
-    return node && node->entry && (node->entry->attributes & panels::kAttrDirectory) != 0;
+    return node && (node->entry.attributes & panels::kAttrDirectory) != 0;
 }
-bool IsParent(const FileNode* node) { return node && node->entry && node->entry->name == ".."; }
+bool IsParent(const FileNode* node) { return node && node->entry.name == ".."; }
 bool Selectable(const FileNode* node) {
-    return node && node->entry && !IsParent(node) && !panels::IsErrorEntry(node);
+    return node && !IsParent(node) && !panels::IsErrorEntry(node);
 }
 
 std::string LowerAscii(std::string text) {
@@ -95,9 +95,9 @@ void LeaveArchiveDirectory(LoopState& loop) {
 
 void OpenArchive(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    if (!p.cursor || !p.cursor->entry || IsDirectory(p.cursor)) return;
+    if (!p.cursor || IsDirectory(p.cursor)) return;
     DrawCursorLine(p, false);
-    AfterNestedRun(loop, OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry->name));
+    AfterNestedRun(loop, OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry.name));
 }
 
 void EnterDirectory(LoopState& loop, const std::string& name) {
@@ -160,7 +160,7 @@ void SelectByPattern(LoopState& loop, bool inverse) {
     if (inverse) invertFiles();
     for (FileNode* n = *p.list; n; n = n->next) {
         if (!Selectable(n) || IsDirectory(n)) continue;
-        if (input::MatchMasks(pattern, n->entry->name, false)) {
+        if (input::MatchMasks(pattern, n->entry.name, false)) {
             if (inverse) {
                 n->marks &= ~panels::kMarkSelected;
             } else {
@@ -210,7 +210,7 @@ void Goto(LoopState& loop, bool next) {
     }
     if (loop.lastGoto.empty()) return;
     const std::string pattern = loop.lastGoto + "*";
-    auto matches = [&](const FileNode* n) { return Selectable(n) && input::MatchMasks(pattern, n->entry->name, false); };
+    auto matches = [&](const FileNode* n) { return Selectable(n) && input::MatchMasks(pattern, n->entry.name, false); };
     FileNode* found = nullptr;
     for (FileNode* n = p.cursor ? p.cursor->next : nullptr; n && !found; n = n->next) {
         if (matches(n)) found = n;
@@ -244,8 +244,8 @@ void QuickSearch(LoopState& loop) {
     if (letter == 0) return;
     const char lower = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter + 32 : letter);
     for (FileNode* n = *p.list; n; n = n->next) {
-        if (!Selectable(n) || n->entry->name.empty()) continue;
-        char first = n->entry->name[0];
+        if (!Selectable(n) || n->entry.name.empty()) continue;
+        char first = n->entry.name[0];
         if (first >= 'A' && first <= 'Z') first = static_cast<char>(first + 32);
         if (first == lower) {
             PlaceCursorOn(p, n);
@@ -394,9 +394,9 @@ void Dispatch(LoopState& loop, int key) {
                 GoToParent(loop);
             } else if (IsDirectory(p.cursor)) {
                 if (p.archiveType != 0) {
-                    EnterArchiveDirectory(loop, p.cursor->entry->name);
+                    EnterArchiveDirectory(loop, p.cursor->entry.name);
                 } else {
-                    EnterDirectory(loop, p.cursor->entry->name);
+                    EnterDirectory(loop, p.cursor->entry.name);
                 }
             } else {
                 ToggleSelection(loop, true);

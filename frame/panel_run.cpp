@@ -81,7 +81,7 @@ int DriveIndexOf(const std::string& path) {
 // The name the cursor stands on, for the drive's remembered-name slot.
 void RememberCursor(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
-    if (p.cursor && p.cursor->entry) loop.remembered[DriveIndexOf(p.path)] = p.cursor->entry->name;
+    if (p.cursor) loop.remembered[DriveIndexOf(p.path)] = p.cursor->entry.name;
 }
 
 void PlaceAfterReread(LoopState& loop, panels::FilePanel& panel) {
@@ -122,7 +122,7 @@ void CarryOutOtherAction(LoopState& loop) {
     if (action != 1 && action != 3) return;
     if (!EnterPanelDirectory(*other)) return;
     // The refresh may free the nodes the other panel's cursor and view point to: find its entry again.
-    const std::string cursorName = other->cursor && other->cursor->entry ? other->cursor->entry->name : "";
+    const std::string cursorName = other->cursor ? other->cursor->entry.name.str() : "";
     // An archive panel's mask names the archive: its list is read from the archive, not the directory.
     if (other->archiveType != 0) {
         archive::ReadArchiveList(*other->list, *other);
@@ -237,10 +237,10 @@ int HandleMouseKey(LoopState& loop, int key) {
     }
     int index = 0;
     panels::FileNode* node = NodeUnderPointer(p, index);
-    if (!node || !node->entry) return 0;
-    const bool directory = (node->entry->attributes & panels::kAttrDirectory) != 0;
+    if (!node ) return 0;
+    const bool directory = (node->entry.attributes & panels::kAttrDirectory) != 0;
     if (key == screen::kMouseListRightClick || (key == 0x7D0D && directory)) {
-        if (node->entry->name != ".." && !panels::IsErrorEntry(node)) {
+        if (node->entry.name != ".." && !panels::IsErrorEntry(node)) {
             node->marks ^= panels::kMarkSelected;
             panels::Recount(*p.list, p);
             DrawPanelList(p, FileListLevel());

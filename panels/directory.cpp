@@ -152,16 +152,11 @@ void QueryCurrentDrive(FilePanel& panel) {
 }
 
 // Links sorted entries into nodes; the counters of a read.
-FileNode* BuildList(std::vector<FileEntry*>& entries, FilePanel* panel) {
-    std::vector<FileNode*> nodes;
-    nodes.reserve(entries.size());
-    for (FileEntry* e : entries) {
-        FileNode* node = new FileNode;
-        node->entry = e;
-        nodes.push_back(node);
-        if (panel) {
+FileNode* BuildList(const std::vector<FileNode*>& nodes, FilePanel* panel) {
+    if (panel) {
+        for (const FileNode* n : nodes) {
             ++panel->entryCount;
-            if (!IsDirectoryEntry(*e)) panel->totalBytes += e->size;
+            if (!IsDirectoryEntry(n->entry)) panel->totalBytes += n->entry.size;
         }
     }
     return LinkNodes(nodes);
@@ -176,7 +171,7 @@ void FreeBehindHead(FileNode* head) {
 
 FileNode* RemoveFrom(FileNode*& head, FilePanel& panel, FileNode* node) {
     Changed();
-    FileEntry& e = *node->entry;
+    FileEntry& e = node->entry;
     const bool file = !IsDirectoryEntry(e);
     const bool selected = (node->marks & kMarkSelected) != 0;
     if (file) panel.totalBytes -= e.size;
@@ -198,8 +193,7 @@ FileNode* RemoveFrom(FileNode*& head, FilePanel& panel, FileNode* node) {
         head = next;
     }
     if (next) next->prev = prev;
-    delete node->entry;
-    delete node;
+    DeleteNode(node);
     return next ? next : prev;
 }
 
@@ -237,7 +231,7 @@ struct NameKindHash {
 
 // The refresh rule for one found entry against the node of the same name and kind.
 bool Unchanged(const FileNode& node, const FileEntry& found) {
-    const FileEntry& old = *node.entry;
+    const FileEntry& old = node.entry;
     if (old.date != found.date || old.time != found.time) return false;
     // A directory's computed size is not what the search reports; it stays.
     if (IsDirectoryEntry(old) && (node.marks & kMarkSizeKnown)) return true;
@@ -254,30 +248,29 @@ ListIndex& ArchiveIndexOf(FileNode* head, FilePanel& panel, int sortMode) {
     index->count = panel.entryCount;
     index->epoch = listEpoch;
     for (FileNode* n = head; n; n = n->next) {
-        index->names.insert(Folded(n->entry->name));
-        if (!IsDirectoryEntry(*n->entry)) ++index->files;
-        if (n->prev && ReadsBefore(*n->entry, *n->prev->entry, sortMode)) index->ordered = false;
+        index->names.insert(Folded(n->entry.name));
+        if (!IsDirectoryEntry(n->entry)) ++index->files;
+        if (n->prev && ReadsBefore(n->entry, n->prev->entry, sortMode)) index->ordered = false;
     }
     if (index->ordered)
-        for (FileNode* n = head; n; n = n->next) index->order.emplace_hint(index->order.end(), *n->entry, n);
+        for (FileNode* n = head; n; n = n->next) index->order.emplace_hint(index->order.end(), n->entry, n);
     return *index;
 }
 
 // Places a new node of an archive list by the index; the node that holds the entry afterwards.
 FileNode* InsertIndexed(FileNode*& head, ListIndex& index, FileNode* node) {
     if (!index.ordered) return InsertByWalk(head, node, index.sortMode);
-    const FileEntry& e = *node->entry;
+    const FileEntry& e = node->entry;
     const auto at = index.order.upper_bound(e);
     if (at == index.order.end() && !IsDirectoryEntry(e) && index.files == 0 && !index.order.empty()) {
         FileNode* last = std::prev(index.order.end())->second;
         if (last->marks == kMarkError) {
             // The error pseudo-entry gives its node to the first file.
             index.order.erase(std::prev(index.order.end()));
-            delete last->entry;
-            last->entry = node->entry;
+            last->entry = std::move(node->entry);
             last->marks = node->marks;
-            delete node;
-            index.order.emplace_hint(index.order.end(), *last->entry, last);
+            DeleteNode(node);
+            index.order.emplace_hint(index.order.end(), last->entry, last);
             return last;
         }
     }
@@ -324,13 +317,6 @@ std::uint32_t SearchAttributes(const FilePanel* panel) {
     return attributes;
 }
 
-FileNode* NewNode(FileEntry entry, std::uint32_t marks) {
-    FileNode* node = new FileNode;
-    node->entry = new FileEntry(std::move(entry));
-    node->marks = marks;
-    return node;
-}
-
 std::string ErrorEntryName(int code) {
     char text[32];
     std::snprintf(text, sizeof text, "Error:%4d", code);
@@ -356,12 +342,11 @@ int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
         panel.entryCount = 1;
         ShowAccessError(rc);
     } else {
-        std::vector<FileEntry*> accepted;
+        std::vector<FileNode*> accepted;
         EscapeWatch escape;
         for (;;) {
             if (fold) FoldName(found.name);
-            if (AcceptsTraced(found.attributes, found.name, mask))
-                accepted.push_back(new FileEntry(FromFind(std::move(found))));
+            if (AcceptsTraced(found.attributes, found.name, mask)) accepted.push_back(NewNode(FromFind(std::move(found))));
             if (!accepted.empty() && escape.Cancelled()) break;
             rc = platform::FindNext(handle, found);
             if (rc != OsError::NoError) break;
@@ -369,7 +354,7 @@ int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
         if (accepted.empty()) {
             head = ErrorNode(platform::Code(rc));
         } else {
-            SortInReadOrder(accepted, SortMode());
+            SortNodesInReadOrder(accepted, SortMode());
             head = BuildList(accepted, &panel);
         }
     }
@@ -393,14 +378,14 @@ int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
     if (!head) head = NewNode(FileEntry{}, kMarkStale);
     FileNode* lastWorked = nullptr;
     if (first != OsError::NoError) {
-        *head->entry = DotDot();
+        head->entry = DotDot();
         head->marks &= ~kMarkStale;
         ShowAccessError(first);
     } else {
         std::unordered_map<NameKind, FileNode*, NameKindHash> byName;
         byName.reserve(static_cast<std::size_t>(std::max<std::int64_t>(panel.entryCount, 16)));
         for (FileNode* n = head; n; n = n->next)
-            byName.emplace(NameKind{n->entry->name, IsDirectoryEntry(*n->entry)}, n);
+            byName.emplace(NameKind{n->entry.name, IsDirectoryEntry(n->entry)}, n);
         std::vector<RefreshArrival> arrivals;
         EscapeWatch escape;
         for (OsError rc = first; rc == OsError::NoError; rc = platform::FindNext(handle, found)) {
@@ -411,10 +396,10 @@ int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
                 FileNode* old = match == byName.end() ? nullptr : match->second;
                 if (old && Unchanged(*old, fresh)) {
                     // Same name (byName views it), date, time and size: only the attributes may differ.
-                    old->entry->attributes = fresh.attributes;
-                    old->entry->isLink = fresh.isLink;
-                    old->entry->isSpecial = fresh.isSpecial;
-                    old->entry->executable = fresh.executable;
+                    old->entry.attributes = fresh.attributes;
+                    old->entry.isLink = fresh.isLink;
+                    old->entry.isSpecial = fresh.isSpecial;
+                    old->entry.executable = fresh.executable;
                     arrivals.push_back({old, false});
                 } else {
                     std::uint32_t marks = old ? old->marks & ~kMarkStale : 0;
@@ -429,7 +414,7 @@ int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
     }
     if (panel.entryCount == 0) {
         FileNode* node = lastWorked ? lastWorked : head;
-        *node->entry = DotDot();
+        node->entry = DotDot();
         node->marks = kMarkError;
     }
     for (FileNode* n = head; n;) {
@@ -448,9 +433,9 @@ int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
 }
 
 OsError RefreshEntry(FileNode* node, FilePanel& panel) {
-    if (!node || node->entry->name == "..") return OsError::NoError;
+    if (!node || node->entry.name == "..") return OsError::NoError;
     Changed();
-    FileEntry& e = *node->entry;
+    FileEntry& e = node->entry;
     std::string path = e.name;
     if ((panel.displayFlags & kDisplayGlobal) && node->treeNode && treePath)
         path = platform::JoinPath(treePath(node->treeNode), e.name);
@@ -486,10 +471,10 @@ int ReadWithEnumerator(FileNode*& head, std::string_view mask, FilePanel& panel,
         head = NewNode(DotDot());
         panel.entryCount = 1;
     } else {
-        std::vector<FileEntry*> accepted;
+        std::vector<FileNode*> accepted;
         EscapeWatch escape;
         while (rc == 0) {
-            if (AcceptsTraced(entry.attributes, entry.name, mask)) accepted.push_back(new FileEntry(std::move(entry)));
+            if (AcceptsTraced(entry.attributes, entry.name, mask)) accepted.push_back(NewNode(std::move(entry)));
             if (!accepted.empty() && escape.Cancelled()) break;
             entry = FileEntry{};
             rc = enumerate(entry, 1);
@@ -513,14 +498,14 @@ int ListDirectory(FileNode*& head, std::string_view fileSpec, std::uint32_t attr
         head = NewNode(DotDot());
         return 1;
     }
-    std::vector<FileEntry*> accepted;
+    std::vector<FileNode*> accepted;
     for (; rc == OsError::NoError; rc = platform::FindNext(handle, found))
-        if (Accepts(found.attributes, found.name, mask)) accepted.push_back(new FileEntry(FromFind(std::move(found))));
+        if (Accepts(found.attributes, found.name, mask)) accepted.push_back(NewNode(FromFind(std::move(found))));
     if (accepted.empty()) {
         head = ErrorNode(platform::Code(rc));
         return 1;
     }
-    SortInReadOrder(accepted, SortMode());
+    SortNodesInReadOrder(accepted, SortMode());
     head = BuildList(accepted, nullptr);
     return 0;
 }
@@ -548,17 +533,26 @@ void InsertArchiveEntry(FileNode*& head, FilePanel& panel, const FileEntry& memb
             if (!same(path[i], prefix[i])) return;
         rest = path.substr(prefix.size());
     }
-    FileEntry e = member;
+    FileEntry e;
+    e.size = member.size;
+    e.date = member.date;
+    e.time = member.time;
+    e.attributes = member.attributes;
+    e.isLink = member.isLink;
+    e.isSpecial = member.isSpecial;
+    e.executable = member.executable;
+    std::string name;
     const std::size_t inner = rest.find_first_of("/\\");
     if (inner != std::string_view::npos) {
         e.attributes = kAttrDirectory;
-        e.name = std::string(rest.substr(0, inner));
+        name = rest.substr(0, inner);
     } else {
         const std::size_t last = path.find_last_of("/\\");
-        e.name = std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+        name = last == std::string_view::npos ? path : path.substr(last + 1);
     }
-    if (panel.nameCase == 0) FoldName(e.name);
-    if (e.name.empty()) return;
+    if (panel.nameCase == 0) FoldName(name);
+    if (name.empty()) return;
+    e.name = name;
     if (IsDirectoryEntry(e) ? e.name == "." : !input::MatchMasks(fileMask, e.name, false)) return;
 
     ListIndex& index = ArchiveIndexOf(head, panel, SortMode());
@@ -568,16 +562,16 @@ void InsertArchiveEntry(FileNode*& head, FilePanel& panel, const FileEntry& memb
     const std::int64_t size = e.size;
     if (!head) {
         head = NewNode(std::move(e));
-        index.order.emplace(*head->entry, head);
+        index.order.emplace(head->entry, head);
     } else if (panel.entryCount == 0) {
         // The first member takes over the head, whatever it held.
-        index.names.erase(Folded(head->entry->name));
-        if (!IsDirectoryEntry(*head->entry)) --index.files;
-        *head->entry = std::move(e);
+        index.names.erase(Folded(head->entry.name));
+        if (!IsDirectoryEntry(head->entry)) --index.files;
+        head->entry = std::move(e);
         head->marks = 0;
         index.ordered = index.ordered && !head->next;
         index.order.clear();
-        if (index.ordered) index.order.emplace(*head->entry, head);
+        if (index.ordered) index.order.emplace(head->entry, head);
     } else {
         InsertIndexed(head, index, NewNode(std::move(e)));
     }
@@ -605,8 +599,7 @@ void FreeList(FileNode*& head) {
     Changed();
     for (FileNode* n = head; n;) {
         FileNode* next = n->next;
-        delete n->entry;
-        delete n;
+        DeleteNode(n);
         n = next;
     }
     head = nullptr;
@@ -624,10 +617,10 @@ void Recount(const FileNode* list, FilePanel& panel) {
     panel.selectedBytes = 0;
     for (const FileNode* n = list; n; n = n->next) {
         ++panel.entryCount;
-        if (!IsDirectoryEntry(*n->entry)) panel.totalBytes += n->entry->size;
+        if (!IsDirectoryEntry(n->entry)) panel.totalBytes += n->entry.size;
         if (n->marks & kMarkSelected) {
             ++panel.selectedCount;
-            panel.selectedBytes += n->entry->size;
+            panel.selectedBytes += n->entry.size;
         }
     }
 }

@@ -1,7 +1,7 @@
 // Filling a panel's file list: the full read of the current directory, the refresh that keeps the
 // marks of unchanged entries, the refresh of one entry, lists built from an enumerator, from a
 // search without a panel and from archive members, and the drive and volume queries that go with
-// them. Nodes and entries come from new and go back with delete.
+// them. Nodes come from the list storage (NewNode) and go back with DeleteNode.
 #pragma once
 
 #include <cstdint>
@@ -62,8 +62,6 @@ void Recount(const FileNode* list, FilePanel& panel);
 // Orders the list again after the sort mode changed (mode 8: untouched).
 void ResortList(FileNode*& head);
 
-// A node of its own holding a new entry.
-FileNode* NewNode(FileEntry entry, std::uint32_t marks = 0);
 // The error pseudo-entry's name for a search code: "Error:%4d".
 std::string ErrorEntryName(int code);
 inline bool IsErrorEntry(const FileNode* node) {

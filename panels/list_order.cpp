@@ -155,7 +155,7 @@ template <class Less>
 std::vector<std::size_t> RunningMaxima(const std::vector<FileNode*>& nodes, Less less) {
     std::vector<std::size_t> records;
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (records.empty() || less(*nodes[records.back()]->entry, *nodes[i]->entry)) records.push_back(i);
+        if (records.empty() || less(nodes[records.back()]->entry, nodes[i]->entry)) records.push_back(i);
     return records;
 }
 
@@ -163,7 +163,7 @@ std::vector<std::size_t> RunningMaxima(const std::vector<FileNode*>& nodes, Less
 // gap goes behind all old nodes.
 void Interleave(const std::vector<FileNode*>& old, const std::vector<std::size_t>& records,
                 std::vector<std::vector<FileNode*>>& gaps, int sortMode, std::vector<FileNode*>& out) {
-    for (auto& gap : gaps) SortByReadOrder(gap, sortMode, [](const FileNode* n) -> const FileEntry& { return *n->entry; });
+    for (auto& gap : gaps) SortByReadOrder(gap, sortMode, [](const FileNode* n) -> const FileEntry& { return n->entry; });
     std::size_t k = 0;
     for (std::size_t i = 0; i < old.size(); ++i) {
         if (k < records.size() && records[k] == i) {
@@ -223,6 +223,10 @@ void SortInReadOrder(std::vector<FileEntry*>& entries, int sortMode) {
     SortByReadOrder(entries, sortMode, [](const FileEntry* e) -> const FileEntry& { return *e; });
 }
 
+void SortNodesInReadOrder(std::vector<FileNode*>& nodes, int sortMode) {
+    SortByReadOrder(nodes, sortMode, [](const FileNode* n) -> const FileEntry& { return n->entry; });
+}
+
 bool ResortsBefore(const FileEntry& n, std::uint32_t nMarks, const FileEntry& p, std::uint32_t pMarks,
                    int sortMode) {
     const bool nd = IsDirectoryEntry(n);
@@ -256,26 +260,42 @@ bool ResortsBefore(const FileEntry& n, std::uint32_t nMarks, const FileEntry& p,
 
 void ResortNodes(FileNode* head, int sortMode) {
     if (sortMode == kSortKeep) return;
+    std::vector<FileNode*> nodes;
+    for (FileNode* n = head; n; n = n->next) nodes.push_back(n);
+    std::vector<OrderKey> keys;
+    keys.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        keys.push_back(KeyOf(nodes[i]->entry, nodes[i]->marks, sortMode, true, static_cast<std::uint32_t>(i)));
+    SortKeys(keys, [&](std::uint32_t a, std::uint32_t b) {
+        return ResortsBefore(nodes[a]->entry, nodes[a]->marks, nodes[b]->entry, nodes[b]->marks, sortMode);
+    });
+    // Place i receives the content of node keys[i].index: the contents move along the cycles of
+    // that permutation, one held aside per cycle.
     struct Content {
-        FileEntry* entry;
-        std::uint32_t marks;
+        FileEntry entry;
+        std::uint16_t marks;
         void* treeNode;
     };
-    std::vector<Content> contents;
-    for (FileNode* n = head; n; n = n->next) contents.push_back({n->entry, n->marks, n->treeNode});
-    std::vector<OrderKey> keys;
-    keys.reserve(contents.size());
-    for (std::size_t i = 0; i < contents.size(); ++i)
-        keys.push_back(KeyOf(*contents[i].entry, contents[i].marks, sortMode, true, static_cast<std::uint32_t>(i)));
-    SortKeys(keys, [&](std::uint32_t a, std::uint32_t b) {
-        return ResortsBefore(*contents[a].entry, contents[a].marks, *contents[b].entry, contents[b].marks, sortMode);
-    });
-    auto key = keys.begin();
-    for (FileNode* n = head; n; n = n->next, ++key) {
-        const Content& c = contents[key->index];
-        n->entry = c.entry;
+    const auto take = [](FileNode* n) { return Content{std::move(n->entry), n->marks, n->treeNode}; };
+    const auto put = [](FileNode* n, Content&& c) {
+        n->entry = std::move(c.entry);
         n->marks = c.marks;
         n->treeNode = c.treeNode;
+    };
+    std::vector<bool> placed(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (placed[i] || keys[i].index == i) continue;
+        Content held = take(nodes[i]);
+        for (std::size_t j = i;;) {
+            placed[j] = true;
+            const std::size_t from = keys[j].index;
+            if (from == i) {
+                put(nodes[j], std::move(held));
+                break;
+            }
+            put(nodes[j], take(nodes[from]));
+            j = from;
+        }
     }
 }
 
@@ -296,11 +316,11 @@ FileNode* InsertByWalk(FileNode*& head, FileNode* node, int sortMode) {
         head = node;
         return node;
     }
-    const FileEntry& e = *node->entry;
+    const FileEntry& e = node->entry;
     FileNode* p = head;
     if (IsDirectoryEntry(e)) {
         for (;; p = p->next) {
-            if (!IsDirectoryEntry(*p->entry) || CompareNames(p->entry->name, e.name) > 0) {
+            if (!IsDirectoryEntry(p->entry) || CompareNames(p->entry.name, e.name) > 0) {
                 InsertBefore(head, p, node);
                 return node;
             }
@@ -309,22 +329,21 @@ FileNode* InsertByWalk(FileNode*& head, FileNode* node, int sortMode) {
         InsertAfter(p, node);
         return node;
     }
-    while (IsDirectoryEntry(*p->entry) && p->next) p = p->next;
-    if (IsDirectoryEntry(*p->entry)) {
+    while (IsDirectoryEntry(p->entry) && p->next) p = p->next;
+    if (IsDirectoryEntry(p->entry)) {
         if (p->marks != kMarkError) {
             InsertAfter(p, node);
             return node;
         }
         // The error pseudo-entry gives its node to the first file.
-        delete p->entry;
-        p->entry = node->entry;
+        p->entry = std::move(node->entry);
         p->marks = node->marks;
         p->treeNode = node->treeNode;
-        delete node;
+        DeleteNode(node);
         return p;
     }
     for (;; p = p->next) {
-        if (!IsDirectoryEntry(*p->entry) && ReadsBefore(e, *p->entry, sortMode)) {
+        if (!IsDirectoryEntry(p->entry) && ReadsBefore(e, p->entry, sortMode)) {
             InsertBefore(head, p, node);
             return node;
         }
@@ -343,7 +362,7 @@ FileNode* ApplyRefresh(FileNode*& head, const std::vector<RefreshArrival>& arriv
     std::vector<FileNode*> oldDirs;
     std::vector<FileNode*> oldFiles;
     for (FileNode* n = head; n; n = n->next) {
-        const bool dir = IsDirectoryEntry(*n->entry);
+        const bool dir = IsDirectoryEntry(n->entry);
         if (dir && seenFile) walk = true;
         seenFile = seenFile || !dir;
         if (n->marks == kMarkError) walk = true;
@@ -377,15 +396,15 @@ FileNode* ApplyRefresh(FileNode*& head, const std::vector<RefreshArrival>& arriv
             a.node->marks &= ~kMarkStale;
             continue;
         }
-        const FileEntry& e = *a.node->entry;
+        const FileEntry& e = a.node->entry;
         if (IsDirectoryEntry(e)) {
             const auto at = std::partition_point(dirRecords.begin(), dirRecords.end(), [&](std::size_t r) {
-                return !dirLess(e, *oldDirs[r]->entry);
+                return !dirLess(e, oldDirs[r]->entry);
             });
             dirGaps[static_cast<std::size_t>(at - dirRecords.begin())].push_back(a.node);
         } else {
             const auto at = std::partition_point(fileRecords.begin(), fileRecords.end(), [&](std::size_t r) {
-                return !fileLess(e, *oldFiles[r]->entry);
+                return !fileLess(e, oldFiles[r]->entry);
             });
             fileGaps[static_cast<std::size_t>(at - fileRecords.begin())].push_back(a.node);
         }

@@ -40,6 +40,7 @@ struct ReadOrder {
 };
 // Orders entries as their arrival one after the other would (stable).
 void SortInReadOrder(std::vector<FileEntry*>& entries, int sortMode);
+void SortNodesInReadOrder(std::vector<FileNode*>& nodes, int sortMode);
 
 // Re-sort order: true when node content n must come before its predecessor p.
 bool ResortsBefore(const FileEntry& n, std::uint32_t nMarks, const FileEntry& p, std::uint32_t pMarks,

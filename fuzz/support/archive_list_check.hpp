@@ -34,13 +34,12 @@ inline void CheckArchiveList(const panels::FileNode* head, const panels::FilePan
     const panels::FileNode* previous = nullptr;
     for (const panels::FileNode* n = head; n; n = n->next) {
         FUZZ_CHECK(n->prev == previous);
-        FUZZ_CHECK(n->entry != nullptr);
-        const std::string& name = n->entry->name;
+        const std::string& name = n->entry.name;
         FUZZ_CHECK(!name.empty());
         FUZZ_CHECK(name.size() <= nameMax);
         FUZZ_CHECK(name.find_first_of("/\\") == std::string::npos);
-        FUZZ_CHECK(n->entry->size >= 0 && n->entry->size <= 0xFFFFFFFFll);
-        if (!(n->entry->attributes & panels::kAttrDirectory)) bytes += n->entry->size;
+        FUZZ_CHECK(n->entry.size >= 0 && n->entry.size <= 0xFFFFFFFFll);
+        if (!(n->entry.attributes & panels::kAttrDirectory)) bytes += n->entry.size;
         ++count;
         previous = n;
     }

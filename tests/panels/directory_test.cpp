@@ -84,13 +84,13 @@ class DirectoryTest : public testsupport::ScreenTest {
             if (n->next) {
                 EXPECT_EQ(n->next->prev, n);
             }
-            names.push_back(n->entry->name);
+            names.push_back(n->entry.name);
         }
         return names;
     }
     FileNode* Node(std::string_view name) const {
         for (FileNode* n = *panel_.list; n; n = n->next)
-            if (n->entry->name == name) return n;
+            if (n->entry.name == name) return n;
         return nullptr;
     }
     // Names in the order the directory delivers them.
@@ -151,7 +151,7 @@ TEST_F(DirectoryTest, HiddenFilesFollowOption18) {
     frame::Setup().options[18] = 0;
     EXPECT_EQ(Read(), (Names{"..", "plain", "sys"}));
     if (xattrs) {
-        EXPECT_EQ(Node("sys")->entry->attributes & kAttrSystem, kAttrSystem);
+        EXPECT_EQ(Node("sys")->entry.attributes & kAttrSystem, kAttrSystem);
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(DirectoryTest, ErrorPseudoEntryAndDotDot) {
     EXPECT_EQ(Read("*.c"), (Names{"Error:  18"}));
     const FileNode* head = *panel_.list;
     EXPECT_TRUE(IsErrorEntry(head));
-    EXPECT_TRUE(IsDirectoryEntry(*head->entry));
+    EXPECT_TRUE(IsDirectoryEntry(head->entry));
     EXPECT_EQ(panel_.entryCount, 0);
     panel_.layout = kLayoutTwoLists;
     EXPECT_EQ(Read("*.c"), (Names{"..", "sub"}));
@@ -267,7 +267,7 @@ TEST_F(DirectoryTest, RefreshKeepsMarksOfUnchangedAndChangedEntries) {
     EXPECT_EQ(Node("a.txt"), keptA);
     EXPECT_EQ(Node("a.txt")->marks, kMarkSelected);
     EXPECT_EQ(Node("b.txt")->marks, kMarkSelected | kMarkNew);
-    EXPECT_EQ(Node("b.txt")->entry->size, 200);
+    EXPECT_EQ(Node("b.txt")->entry.size, 200);
     EXPECT_EQ(Node("d.txt")->marks, 0u);
     EXPECT_EQ(Node("e.txt")->marks, 0u);
     EXPECT_EQ(panel_.entryCount, 5);
@@ -311,7 +311,7 @@ TEST_F(DirectoryTest, RemoveNodeKeepsCountersAndTheLastNode) {
     panel_.selectedBytes = 20;
     EXPECT_EQ(RemoveNode(panel_, next), next);
     EXPECT_EQ(ListNames(), (Names{".."}));
-    EXPECT_TRUE(IsDirectoryEntry(*next->entry));
+    EXPECT_TRUE(IsDirectoryEntry(next->entry));
     EXPECT_EQ(next->marks, 0u);
     EXPECT_EQ(panel_.entryCount, 1);
     EXPECT_EQ(panel_.totalBytes, 0);
@@ -325,7 +325,7 @@ TEST_F(DirectoryTest, RefreshEntryAfterAnOperation) {
     Recount(*panel_.list, panel_);
     Make({{"f", 50, 5}});
     EXPECT_EQ(RefreshEntry(Node("f"), panel_), OsError::NoError);
-    EXPECT_EQ(Node("f")->entry->size, 50);
+    EXPECT_EQ(Node("f")->entry.size, 50);
     EXPECT_EQ(panel_.totalBytes, 50);
     EXPECT_EQ(panel_.selectedBytes, 50);
     fs::remove(dir_ + "/f");
@@ -405,13 +405,12 @@ TEST_F(DirectoryTest, ArchiveListsFollowTheSortMode) {
     std::vector<FileEntry*> expected;
     for (int i = 0; i < 300; ++i) {
         FileEntry e;
-        e.name = i % 50 ? "m" : "d";
-        e.name += std::to_string(i % 50 ? (i * 37) % 300 : i);
-        e.name += i % 50 ? (i % 3 ? ".c" : "") : "/inner";
+        e.name = (i % 50 ? "m" : "d") + std::to_string(i % 50 ? (i * 37) % 300 : i) +
+                 (i % 50 ? (i % 3 ? ".c" : "") : "/inner");
         e.size = i % 7;
         InsertArchiveEntry(*panel_.list, panel_, e);
     }
-    for (FileNode* n = *panel_.list; n; n = n->next) expected.push_back(n->entry);
+    for (FileNode* n = *panel_.list; n; n = n->next) expected.push_back(&n->entry);
     std::vector<FileEntry*> sorted = expected;
     SortInReadOrder(sorted, 1);
     EXPECT_EQ(sorted, expected);
@@ -423,11 +422,11 @@ TEST_F(DirectoryTest, ListDirectoryWithoutAPanel) {
     FileNode* head = nullptr;
     EXPECT_EQ(ListDirectory(head, dir_ + "/*.*", 0x37), 0);
     std::vector<std::string> names;
-    for (FileNode* n = head; n; n = n->next) names.push_back(n->entry->name);
+    for (FileNode* n = head; n; n = n->next) names.push_back(n->entry.name);
     EXPECT_EQ(names, (Names{"..", "sub1", "x.c", "y.h"}));
     EXPECT_EQ(ListDirectory(head, dir_ + "/*.zz", 0x37), 1);
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(head->entry->name, "..");
+    EXPECT_EQ(head->entry.name, "..");
     EXPECT_EQ(head->next, nullptr);
     FreeList(head);
 }
