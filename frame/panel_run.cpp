@@ -530,7 +530,13 @@ int PanelRun(int mode, int layout, const std::string* left, const std::string* r
         second->displayFlags = first->displayFlags;
         EnterStartDirectory(right);
         second->path = platform::CurrentDirectory();
-        panels::ReadDirectory(*second->list, second->mask, *second);
+        // Both panels in one directory: the directory is read once.
+        if (second->path == first->path && second->mask == first->mask && !panels::DirectoryTrace() &&
+            panels::SearchAttributes(second.get()) == panels::SearchAttributes(first.get())) {
+            panels::CopyDirectoryList(*second->list, *second, *first);
+        } else {
+            panels::ReadDirectory(*second->list, second->mask, *second);
+        }
         second->prev = first.get();
         first->next = second.release();
         panels::ChangeDirectory(first->path);

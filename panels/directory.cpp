@@ -432,6 +432,29 @@ int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
     return 0;
 }
 
+void CopyDirectoryList(FileNode*& head, FilePanel& panel, const FilePanel& from) {
+    Changed();
+    FreeList(head);
+    panel.listIndex.reset();
+    panel.archiveType = 0;
+    panel.drive = from.drive;
+    panel.volumeLabel = from.volumeLabel;
+    panel.nameCase = from.nameCase;
+    panel.entryCount = 0;
+    panel.totalBytes = 0;
+    FileNode* last = nullptr;
+    for (const FileNode* n = from.list ? *from.list : nullptr; n; n = n->next) {
+        FileNode* copy = NewNode(n->entry, n->marks == kMarkError ? kMarkError : 0);
+        copy->prev = last;
+        (last ? last->next : head) = copy;
+        last = copy;
+        ++panel.entryCount;
+        if (!IsDirectoryEntry(copy->entry)) panel.totalBytes += copy->entry.size;
+    }
+    panel.selectedCount = 0;
+    panel.selectedBytes = 0;
+}
+
 OsError RefreshEntry(FileNode* node, FilePanel& panel) {
     if (!node || node->entry.name == "..") return OsError::NoError;
     Changed();

@@ -32,6 +32,10 @@ int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel);
 // Reads the current directory again, keeping the nodes and marks of unchanged entries; a changed
 // entry gets a new node at its sorted place with the old marks, a new one a node without marks.
 int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel);
+// Gives the list a copy of the list of `from`, a panel that has just read the same directory with
+// the same mask and search attributes: what a read would give (counters, drive, label and name
+// case; no marks but the error pseudo-entry's), without reading the directory again.
+void CopyDirectoryList(FileNode*& head, FilePanel& panel, const FilePanel& from);
 // Looks one entry up again after an operation on it; the name stays as it is. Returns the code of
 // the search (0 found).
 platform::OsError RefreshEntry(FileNode* node, FilePanel& panel);

@@ -1,10 +1,12 @@
-// Chunks aligned to their size, so that a record finds its chunk by its address: nodes are
-// placed from the front, names (unaligned) from the back, until the two meet. A record too large
-// for a chunk gets a chunk of its own, as large as needed.
+// Chunks aligned to their size (mapped pages, given back to the system when a chunk empties), so
+// that a record finds its chunk by its address: nodes are placed from the front, names
+// (unaligned) from the back, until the two meet. A record too large for a chunk gets a chunk of
+// its own, as large as needed.
 #include "panels/list_store.hpp"
 
 #include <cstdint>
-#include <new>
+
+#include "platform/pages.hpp"
 
 namespace panels::store {
 namespace {
@@ -21,10 +23,12 @@ constexpr std::size_t kHeader = (sizeof(Chunk) + 15) & ~std::size_t{15};
 
 Chunk* filling = nullptr;
 std::size_t held = 0;
+std::size_t peak = 0;
 
 Chunk* NewChunk(std::size_t bytes) {
-    void* memory = ::operator new(bytes, std::align_val_t{kChunkBytes});
+    void* memory = platform::AllocatePages(bytes, kChunkBytes);
     held += bytes;
+    if (held > peak) peak = held;
     Chunk* chunk = static_cast<Chunk*>(memory);
     chunk->bytes = bytes;
     chunk->live = 0;
@@ -35,7 +39,7 @@ Chunk* NewChunk(std::size_t bytes) {
 
 void Release(Chunk* chunk) {
     held -= chunk->bytes;
-    ::operator delete(static_cast<void*>(chunk), chunk->bytes, std::align_val_t{kChunkBytes});
+    platform::FreePages(chunk, chunk->bytes);
 }
 
 Chunk* ChunkOf(const void* record) {
@@ -95,6 +99,14 @@ void Free(const void* record) {
 
 std::size_t BytesHeld() {
     return held;
+}
+
+std::size_t PeakBytesHeld() {
+    return peak;
+}
+
+void RestartPeak() {
+    peak = held;
 }
 
 }  // namespace panels::store

@@ -12,7 +12,9 @@ namespace panels::store {
 void* Allocate(std::size_t bytes, std::size_t alignment);
 // Frees a record by its start address.
 void Free(const void* record);
-// Bytes of the chunks held now (for measurements).
+// Bytes of the chunks held now, and the most held since RestartPeak (for measurements).
 std::size_t BytesHeld();
+std::size_t PeakBytesHeld();
+void RestartPeak();
 
 }  // namespace panels::store
