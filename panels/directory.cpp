@@ -70,6 +70,10 @@ std::string Folded(std::string_view name) {
     return folded;
 }
 
+bool IsProgram(const platform::FindEntry& found) {
+    return !platform::IsDirectory(found) && (found.mode & 0111) != 0;
+}
+
 FileEntry FromFind(platform::FindEntry&& found) {
     FileEntry e;
     e.attributes = found.attributes;
@@ -79,7 +83,7 @@ FileEntry FromFind(platform::FindEntry&& found) {
     e.name = std::move(found.name);
     e.isLink = found.isLink;
     e.isSpecial = platform::IsSpecialFile(found);
-    e.executable = !platform::IsDirectory(found) && (found.mode & 0111) != 0;
+    e.executable = IsProgram(found);
     return e;
 }
 
@@ -151,15 +155,15 @@ void QueryCurrentDrive(FilePanel& panel) {
     panel.nameCase = NameCaseOf(panel.drive.fileSystem);
 }
 
-// Links sorted entries into nodes; the counters of a read.
-FileNode* BuildList(const std::vector<FileNode*>& nodes, FilePanel* panel) {
+// Links the nodes of a read (in read order, or in the order given); the counters of a read.
+FileNode* BuildList(const std::vector<FileNode*>& nodes, FilePanel* panel, bool sort) {
     if (panel) {
         for (const FileNode* n : nodes) {
             ++panel->entryCount;
             if (!IsDirectoryEntry(n->entry)) panel->totalBytes += n->entry.size;
         }
     }
-    return LinkNodes(nodes);
+    return sort ? LinkInReadOrder(nodes, SortMode()) : LinkNodes(nodes);
 }
 
 void FreeBehindHead(FileNode* head) {
@@ -167,6 +171,16 @@ void FreeBehindHead(FileNode* head) {
     FileNode* rest = head->next;
     head->next = nullptr;
     FreeList(rest);
+}
+
+// Adds a node to the counters of a recount.
+void Count(const FileNode& n, FilePanel& panel) {
+    ++panel.entryCount;
+    if (!IsDirectoryEntry(n.entry)) panel.totalBytes += n.entry.size;
+    if (n.marks & kMarkSelected) {
+        ++panel.selectedCount;
+        panel.selectedBytes += n.entry.size;
+    }
 }
 
 FileNode* RemoveFrom(FileNode*& head, FilePanel& panel, FileNode* node) {
@@ -218,24 +232,101 @@ OsError LookUp(const std::string& path, std::uint32_t attributes, platform::Find
 
 std::string (*treePath)(const void* treeNode) = nullptr;
 
-struct NameKind {
-    std::string_view name;
-    bool directory;
-    bool operator==(const NameKind&) const = default;
-};
-struct NameKindHash {
-    std::size_t operator()(const NameKind& k) const {
-        return std::hash<std::string_view>()(k.name) ^ static_cast<std::size_t>(k.directory);
+// The nodes of a list by exact name and kind, for a refresh: open addressing in a table at most
+// half full. A slot holds a node's address with the top 16 bits of the hash above it (user-space
+// addresses leave them free), so that a probe reads the node only when those bits agree.
+class NameIndex {
+  public:
+    explicit NameIndex(std::size_t nodes) {
+        std::size_t size = 16;
+        while (size < nodes * 2) size *= 2;
+        slots_.assign(size, 0);
+        mask_ = size - 1;
     }
+
+    // Adds a node; false when the table is half full or the node's address leaves no room for
+    // the hash bits.
+    bool Add(FileNode* node) {
+        const auto address = reinterpret_cast<std::uint64_t>(node);
+        if (address >> kTagShift || ++count_ > slots_.size() / 2) return false;
+        const std::uint64_t hash = Hash(node->entry.name, IsDirectoryEntry(node->entry));
+        std::size_t at = hash & mask_;
+        while (slots_[at]) at = (at + 1) & mask_;
+        slots_[at] = address | (hash >> kTagShift << kTagShift);
+        return true;
+    }
+
+    // The first node added with this name and kind, or null.
+    FileNode* Find(std::string_view name, bool directory) const {
+        const std::uint64_t hash = Hash(name, directory);
+        const std::uint64_t tag = hash >> kTagShift << kTagShift;
+        for (std::size_t at = hash & mask_; slots_[at]; at = (at + 1) & mask_) {
+            if ((slots_[at] & ~kAddressBits) != tag) continue;
+            auto* node = reinterpret_cast<FileNode*>(slots_[at] & kAddressBits);
+            if (node->entry.name == name && IsDirectoryEntry(node->entry) == directory) return node;
+        }
+        return nullptr;
+    }
+
+  private:
+    static constexpr int kTagShift = 48;
+    static constexpr std::uint64_t kAddressBits = (std::uint64_t{1} << kTagShift) - 1;
+
+    static std::uint64_t Hash(std::string_view name, bool directory) {
+        // FNV-1a, then mixed so that the top bits depend on every byte.
+        std::uint64_t h = 0xcbf29ce484222325ull ^ static_cast<std::uint64_t>(directory);
+        for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        h ^= h >> 29;
+        h *= 0xbf58476d1ce4e5b9ull;
+        return h ^ (h >> 32);
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
+
+// The nodes of a list by name and kind, for a refresh, made in the walk that marks every node
+// stale: the compact index where every node's address allows it, else a map.
+class RefreshIndex {
+  public:
+    RefreshIndex(FileNode* head, std::size_t expected) : compact_(expected) {
+        std::size_t nodes = 0;
+        bool compact = true;
+        for (FileNode* n = head; n; n = n->next, ++nodes) {
+            n->marks |= kMarkStale;
+            compact = compact && compact_.Add(n);
+        }
+        if (compact) return;
+        compact_ = NameIndex(nodes);
+        for (FileNode* n = head; n; n = n->next) {
+            if (compact_.Add(n)) continue;
+            for (FileNode* m = head; m; m = m->next)
+                fallback_.emplace(std::make_pair(std::string(m->entry.name), IsDirectoryEntry(m->entry)), m);
+            useFallback_ = true;
+            compact_ = NameIndex(0);
+            return;
+        }
+    }
+    FileNode* Find(std::string_view name, bool directory) const {
+        if (!useFallback_) return compact_.Find(name, directory);
+        const auto at = fallback_.find(std::make_pair(std::string(name), directory));
+        return at == fallback_.end() ? nullptr : at->second;
+    }
+
+  private:
+    NameIndex compact_;
+    bool useFallback_ = false;
+    std::map<std::pair<std::string, bool>, FileNode*> fallback_;
 };
 
 // The refresh rule for one found entry against the node of the same name and kind.
-bool Unchanged(const FileNode& node, const FileEntry& found) {
+bool Unchanged(const FileNode& node, const platform::FindEntry& found) {
     const FileEntry& old = node.entry;
     if (old.date != found.date || old.time != found.time) return false;
     // A directory's computed size is not what the search reports; it stays.
     if (IsDirectoryEntry(old) && (node.marks & kMarkSizeKnown)) return true;
-    return old.size == found.size;
+    return old.size == static_cast<std::int64_t>(found.size);
 }
 
 ListIndex& ArchiveIndexOf(FileNode* head, FilePanel& panel, int sortMode) {
@@ -354,8 +445,7 @@ int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
         if (accepted.empty()) {
             head = ErrorNode(platform::Code(rc));
         } else {
-            SortNodesInReadOrder(accepted, SortMode());
-            head = BuildList(accepted, &panel);
+            head = BuildList(accepted, &panel, true);
         }
     }
     panel.selectedCount = 0;
@@ -367,7 +457,7 @@ int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
 int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
     Changed();
     panel.listIndex.reset();
-    for (FileNode* n = head; n; n = n->next) n->marks |= kMarkStale;
+    const RefreshIndex index(head, static_cast<std::size_t>(std::max<std::int64_t>(panel.entryCount, 0)));
     QueryCurrentDrive(panel);
     const bool fold = panel.nameCase == 0;
 
@@ -382,52 +472,66 @@ int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
         head->marks &= ~kMarkStale;
         ShowAccessError(first);
     } else {
-        std::unordered_map<NameKind, FileNode*, NameKindHash> byName;
-        byName.reserve(static_cast<std::size_t>(std::max<std::int64_t>(panel.entryCount, 16)));
-        for (FileNode* n = head; n; n = n->next)
-            byName.emplace(NameKind{n->entry.name, IsDirectoryEntry(n->entry)}, n);
+        // Unchanged entries lose their stale mark as they are found; only the new nodes are placed
+        // afterwards, as a walk per arrival would place them.
         std::vector<RefreshArrival> arrivals;
+        bool lastWasNew = false;
         EscapeWatch escape;
         for (OsError rc = first; rc == OsError::NoError; rc = platform::FindNext(handle, found)) {
             if (fold) FoldName(found.name);
             if (AcceptsTraced(found.attributes, found.name, mask)) {
-                FileEntry fresh = FromFind(std::move(found));
-                const auto match = byName.find(NameKind{fresh.name, IsDirectoryEntry(fresh)});
-                FileNode* old = match == byName.end() ? nullptr : match->second;
-                if (old && Unchanged(*old, fresh)) {
-                    // Same name (byName views it), date, time and size: only the attributes may differ.
-                    old->entry.attributes = fresh.attributes;
-                    old->entry.isLink = fresh.isLink;
-                    old->entry.isSpecial = fresh.isSpecial;
-                    old->entry.executable = fresh.executable;
-                    arrivals.push_back({old, false});
+                const bool directory = (found.attributes & kAttrDirectory) != 0;
+                FileNode* old = index.Find(found.name, directory);
+                if (old && Unchanged(*old, found)) {
+                    // Same name, date, time and size: only the attributes may differ.
+                    old->entry.attributes = static_cast<std::uint8_t>(found.attributes);
+                    old->entry.isLink = found.isLink;
+                    old->entry.isSpecial = platform::IsSpecialFile(found);
+                    old->entry.executable = IsProgram(found);
+                    old->marks &= ~kMarkStale;
+                    lastWorked = old;
+                    lastWasNew = false;
                 } else {
+                    FileEntry fresh = FromFind(std::move(found));
                     std::uint32_t marks = old ? old->marks & ~kMarkStale : 0;
-                    if (IsDirectoryEntry(fresh)) marks &= ~kMarkSizeKnown;
+                    if (directory) marks &= ~kMarkSizeKnown;
                     arrivals.push_back({NewNode(std::move(fresh), marks), true});
+                    lastWasNew = true;
                     ++panel.entryCount;
                 }
             }
             if (escape.Cancelled()) break;
         }
-        lastWorked = ApplyRefresh(head, arrivals, SortMode());
+        FileNode* placed = ApplyRefresh(head, arrivals, SortMode());
+        if (lastWasNew) lastWorked = placed;
     }
     if (panel.entryCount == 0) {
         FileNode* node = lastWorked ? lastWorked : head;
         node->entry = DotDot();
         node->marks = kMarkError;
     }
+    // The nodes still stale go (the only node stays, as ".."); the rest is counted.
+    panel.entryCount = 0;
+    panel.totalBytes = 0;
+    panel.selectedCount = 0;
+    panel.selectedBytes = 0;
     for (FileNode* n = head; n;) {
         FileNode* next = n->next;
-        if ((n->marks & kMarkStale) && !n->prev && !n->next) {
-            RemoveFrom(head, panel, n);  // the only node stays, as ".."
+        if (n->marks & kMarkStale) {
+            if (n->prev || n->next) {
+                (n->prev ? n->prev->next : head) = next;
+                if (next) next->prev = n->prev;
+                DeleteNode(n);
+                n = next;
+                continue;
+            }
+            if (n->marks & kMarkSelected) n->marks = 0;
+            n->entry = DotDot();
             n->marks &= ~kMarkStale;
-        } else if (n->marks & kMarkStale) {
-            RemoveFrom(head, panel, n);
         }
+        Count(*n, panel);
         n = next;
     }
-    Recount(head, panel);
     if (panel.entryCount <= 1) FreeBehindHead(head);
     return 0;
 }
@@ -502,7 +606,7 @@ int ReadWithEnumerator(FileNode*& head, std::string_view mask, FilePanel& panel,
             entry = FileEntry{};
             rc = enumerate(entry, 1);
         }
-        head = accepted.empty() ? ErrorNode(rc) : BuildList(accepted, &panel);
+        head = accepted.empty() ? ErrorNode(rc) : BuildList(accepted, &panel, false);
     }
     panel.selectedCount = 0;
     panel.selectedBytes = 0;
@@ -528,8 +632,7 @@ int ListDirectory(FileNode*& head, std::string_view fileSpec, std::uint32_t attr
         head = ErrorNode(platform::Code(rc));
         return 1;
     }
-    SortNodesInReadOrder(accepted, SortMode());
-    head = BuildList(accepted, nullptr);
+    head = BuildList(accepted, nullptr, true);
     return 0;
 }
 
@@ -638,14 +741,7 @@ void Recount(const FileNode* list, FilePanel& panel) {
     panel.totalBytes = 0;
     panel.selectedCount = 0;
     panel.selectedBytes = 0;
-    for (const FileNode* n = list; n; n = n->next) {
-        ++panel.entryCount;
-        if (!IsDirectoryEntry(n->entry)) panel.totalBytes += n->entry.size;
-        if (n->marks & kMarkSelected) {
-            ++panel.selectedCount;
-            panel.selectedBytes += n->entry.size;
-        }
-    }
+    for (const FileNode* n = list; n; n = n->next) Count(*n, panel);
 }
 
 void ResortList(FileNode*& head) {

@@ -175,6 +175,37 @@ void Interleave(const std::vector<FileNode*>& old, const std::vector<std::size_t
     out.insert(out.end(), gaps.back().begin(), gaps.back().end());
 }
 
+// Place i receives the content (entry, marks, tree node) of nodes[keys[i].index]: the contents
+// move along the cycles of that permutation, one held aside per cycle.
+void MoveContents(const std::vector<FileNode*>& nodes, const std::vector<OrderKey>& keys) {
+    struct Content {
+        FileEntry entry;
+        std::uint16_t marks;
+        void* treeNode;
+    };
+    const auto take = [](FileNode* n) { return Content{std::move(n->entry), n->marks, n->treeNode}; };
+    const auto put = [](FileNode* n, Content&& c) {
+        n->entry = std::move(c.entry);
+        n->marks = c.marks;
+        n->treeNode = c.treeNode;
+    };
+    std::vector<bool> placed(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (placed[i] || keys[i].index == i) continue;
+        Content held = take(nodes[i]);
+        for (std::size_t j = i;;) {
+            placed[j] = true;
+            const std::size_t from = keys[j].index;
+            if (from == i) {
+                put(nodes[j], std::move(held));
+                break;
+            }
+            put(nodes[j], take(nodes[from]));
+            j = from;
+        }
+    }
+}
+
 }  // namespace
 
 int CompareNames(std::string_view a, std::string_view b) {
@@ -223,10 +254,6 @@ void SortInReadOrder(std::vector<FileEntry*>& entries, int sortMode) {
     SortByReadOrder(entries, sortMode, [](const FileEntry* e) -> const FileEntry& { return *e; });
 }
 
-void SortNodesInReadOrder(std::vector<FileNode*>& nodes, int sortMode) {
-    SortByReadOrder(nodes, sortMode, [](const FileNode* n) -> const FileEntry& { return n->entry; });
-}
-
 bool ResortsBefore(const FileEntry& n, std::uint32_t nMarks, const FileEntry& p, std::uint32_t pMarks,
                    int sortMode) {
     const bool nd = IsDirectoryEntry(n);
@@ -269,35 +296,23 @@ void ResortNodes(FileNode* head, int sortMode) {
     SortKeys(keys, [&](std::uint32_t a, std::uint32_t b) {
         return ResortsBefore(nodes[a]->entry, nodes[a]->marks, nodes[b]->entry, nodes[b]->marks, sortMode);
     });
-    // Place i receives the content of node keys[i].index: the contents move along the cycles of
-    // that permutation, one held aside per cycle.
-    struct Content {
-        FileEntry entry;
-        std::uint16_t marks;
-        void* treeNode;
-    };
-    const auto take = [](FileNode* n) { return Content{std::move(n->entry), n->marks, n->treeNode}; };
-    const auto put = [](FileNode* n, Content&& c) {
-        n->entry = std::move(c.entry);
-        n->marks = c.marks;
-        n->treeNode = c.treeNode;
-    };
-    std::vector<bool> placed(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (placed[i] || keys[i].index == i) continue;
-        Content held = take(nodes[i]);
-        for (std::size_t j = i;;) {
-            placed[j] = true;
-            const std::size_t from = keys[j].index;
-            if (from == i) {
-                put(nodes[j], std::move(held));
-                break;
-            }
-            put(nodes[j], take(nodes[from]));
-            j = from;
-        }
-    }
+    MoveContents(nodes, keys);
 }
+
+FileNode* LinkInReadOrder(const std::vector<FileNode*>& nodes, int sortMode) {
+    if (nodes.size() >= 2) {
+        std::vector<OrderKey> keys;
+        keys.reserve(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            keys.push_back(KeyOf(nodes[i]->entry, 0, sortMode, false, static_cast<std::uint32_t>(i)));
+        SortKeys(keys, [&](std::uint32_t a, std::uint32_t b) {
+            return ReadsBefore(nodes[a]->entry, nodes[b]->entry, sortMode);
+        });
+        MoveContents(nodes, keys);
+    }
+    return LinkNodes(nodes);
+}
+
 
 FileNode* LinkNodes(const std::vector<FileNode*>& nodes) {
     FileNode* prev = nullptr;

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -96,6 +98,63 @@ TEST_F(FileSystemTest, AttributeFilterFollowsOs2Search) {
         {0x37, {".", "..", "plain", ".dot", "hid", "sys", "sub", ".hdir"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Names("*", c.attributes), c.names) << "filter " << c.attributes;
+}
+
+// A directory big enough to be read ahead in batches described by several threads gives every
+// entry as a lookup of its name alone gives it, in the order the directory holds them.
+TEST_F(FileSystemTest, BigDirectoriesGiveWhatLookupsGiveInDirectoryOrder) {
+    const bool xattrs = HasUserXattrs();
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name = (i % 7 == 0 ? ".n" : "n") + std::to_string(i);
+        if (i % 50 == 0) {
+            ASSERT_EQ(mkdir(Path(name).c_str(), 0755), 0);
+        } else if (i % 100 == 1) {
+            ASSERT_EQ(symlink("n2", Path(name).c_str()), 0);
+        } else if (i % 333 == 2) {
+            ASSERT_EQ(symlink("missing", Path(name).c_str()), 0);
+        } else {
+            Touch(name, i % 11 == 0 ? 0755 : 0644);
+            ASSERT_EQ(truncate(Path(name).c_str(), i % 97), 0);
+            if (xattrs && i % 13 == 0) SetDosAttrib(name, i % 2 ? "0x2" : "0x24");
+        }
+    }
+    std::vector<std::string> order;
+    DIR* d = opendir(dir_.c_str());
+    ASSERT_NE(d, nullptr);
+    while (const dirent* e = readdir(d))
+        if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") order.push_back(e->d_name);
+    closedir(d);
+    for (const std::uint32_t attributes : {kAttrAll, kAttrAll & ~kAttrHidden, kAttrAll & ~kAttrDirectory}) {
+        for (const unsigned flags : {unsigned{kFindDefault}, unsigned{kFindDosAttributes}}) {
+            std::vector<FindEntry> expected;
+            for (const std::string& name : order) {
+                FindHandle one;
+                FindEntry e;
+                if (FindFirst(dir_, name, attributes, one, e, flags) == OsError::NoError) expected.push_back(e);
+            }
+            std::vector<FindEntry> got;
+            FindHandle handle;
+            FindEntry e;
+            for (OsError rc = FindFirst(dir_, "*", attributes, handle, e, flags); rc == OsError::NoError;
+                 rc = FindNext(handle, e))
+                if (e.name != "." && e.name != "..") got.push_back(e);
+            ASSERT_EQ(got.size(), expected.size()) << attributes << " " << flags;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                const FindEntry& a = got[i];
+                const FindEntry& b = expected[i];
+                ASSERT_EQ(a.name, b.name) << i;
+                EXPECT_EQ(a.attributes, b.attributes) << a.name;
+                EXPECT_EQ(a.size, b.size) << a.name;
+                EXPECT_EQ(a.date, b.date) << a.name;
+                EXPECT_EQ(a.time, b.time) << a.name;
+                EXPECT_EQ(a.type, b.type) << a.name;
+                EXPECT_EQ(a.isLink, b.isLink) << a.name;
+                EXPECT_EQ(a.isDangling, b.isDangling) << a.name;
+                EXPECT_EQ(a.mode, b.mode) << a.name;
+                EXPECT_EQ(a.inode, b.inode) << a.name;
+            }
+        }
+    }
 }
 
 TEST_F(FileSystemTest, StoredBitsAreReadOnlyWhenAskedOrNeeded) {
