@@ -256,9 +256,25 @@ class NameIndex {
         return true;
     }
 
+    static std::uint64_t Hash(std::string_view name, bool directory) {
+        // FNV-1a, then mixed so that the top bits depend on every byte.
+        std::uint64_t h = 0xcbf29ce484222325ull ^ static_cast<std::uint64_t>(directory);
+        for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        h ^= h >> 29;
+        h *= 0xbf58476d1ce4e5b9ull;
+        return h ^ (h >> 32);
+    }
+
+    // Lookups come in a stream: the slot of a hash is fetched ahead, then the node it names.
+    void FetchSlot(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+    void FetchNode(std::uint64_t hash) const {
+        const std::uint64_t slot = slots_[hash & mask_];
+        if (slot) __builtin_prefetch(reinterpret_cast<const void*>(slot & kAddressBits));
+    }
+
     // The first node added with this name and kind, or null.
-    FileNode* Find(std::string_view name, bool directory) const {
-        const std::uint64_t hash = Hash(name, directory);
+    FileNode* Find(std::string_view name, bool directory) const { return Find(name, directory, Hash(name, directory)); }
+    FileNode* Find(std::string_view name, bool directory, std::uint64_t hash) const {
         const std::uint64_t tag = hash >> kTagShift << kTagShift;
         for (std::size_t at = hash & mask_; slots_[at]; at = (at + 1) & mask_) {
             if ((slots_[at] & ~kAddressBits) != tag) continue;
@@ -271,15 +287,6 @@ class NameIndex {
   private:
     static constexpr int kTagShift = 48;
     static constexpr std::uint64_t kAddressBits = (std::uint64_t{1} << kTagShift) - 1;
-
-    static std::uint64_t Hash(std::string_view name, bool directory) {
-        // FNV-1a, then mixed so that the top bits depend on every byte.
-        std::uint64_t h = 0xcbf29ce484222325ull ^ static_cast<std::uint64_t>(directory);
-        for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-        h ^= h >> 29;
-        h *= 0xbf58476d1ce4e5b9ull;
-        return h ^ (h >> 32);
-    }
 
     std::vector<std::uint64_t> slots_;
     std::size_t mask_ = 0;
@@ -308,9 +315,23 @@ class RefreshIndex {
             return;
         }
     }
-    FileNode* Find(std::string_view name, bool directory) const {
-        if (!useFallback_) return compact_.Find(name, directory);
-        const auto at = fallback_.find(std::make_pair(std::string(name), directory));
+    // A found entry on its way to the lookup, in three steps a few entries apart: the hash and
+    // its slot fetched, the node fetched, the lookup.
+    struct Pending {
+        platform::FindEntry found;
+        std::uint64_t hash = 0;
+    };
+    void Fetch(Pending& p) const {
+        if (useFallback_) return;
+        p.hash = NameIndex::Hash(p.found.name, platform::IsDirectory(p.found));
+        compact_.FetchSlot(p.hash);
+    }
+    void FetchNode(const Pending& p) const {
+        if (!useFallback_) compact_.FetchNode(p.hash);
+    }
+    FileNode* Find(const Pending& p) const {
+        if (!useFallback_) return compact_.Find(p.found.name, platform::IsDirectory(p.found), p.hash);
+        const auto at = fallback_.find(std::make_pair(p.found.name, platform::IsDirectory(p.found)));
         return at == fallback_.end() ? nullptr : at->second;
     }
 
@@ -476,32 +497,49 @@ int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
         // afterwards, as a walk per arrival would place them.
         std::vector<RefreshArrival> arrivals;
         bool lastWasNew = false;
+        // Accepted entries wait in a ring, so that their slots and nodes are fetched a few entries
+        // before they are looked up.
+        constexpr std::size_t kAhead = 8;
+        RefreshIndex::Pending ring[2 * kAhead];
+        std::size_t arrived = 0;
+        std::size_t done = 0;
+        const auto process = [&](platform::FindEntry& found, FileNode* old) {
+            const bool directory = platform::IsDirectory(found);
+            if (old && Unchanged(*old, found)) {
+                // Same name, date, time and size: only the attributes may differ.
+                old->entry.attributes = static_cast<std::uint8_t>(found.attributes);
+                old->entry.isLink = found.isLink;
+                old->entry.isSpecial = platform::IsSpecialFile(found);
+                old->entry.executable = IsProgram(found);
+                old->marks &= ~kMarkStale;
+                lastWorked = old;
+                lastWasNew = false;
+            } else {
+                FileEntry fresh = FromFind(std::move(found));
+                std::uint32_t marks = old ? old->marks & ~kMarkStale : 0;
+                if (directory) marks &= ~kMarkSizeKnown;
+                arrivals.push_back({NewNode(std::move(fresh), marks), true});
+                lastWasNew = true;
+                ++panel.entryCount;
+            }
+        };
+        const auto step = [&] {
+            RefreshIndex::Pending& p = ring[done++ % std::size(ring)];
+            process(p.found, index.Find(p));
+        };
         EscapeWatch escape;
         for (OsError rc = first; rc == OsError::NoError; rc = platform::FindNext(handle, found)) {
             if (fold) FoldName(found.name);
             if (AcceptsTraced(found.attributes, found.name, mask)) {
-                const bool directory = (found.attributes & kAttrDirectory) != 0;
-                FileNode* old = index.Find(found.name, directory);
-                if (old && Unchanged(*old, found)) {
-                    // Same name, date, time and size: only the attributes may differ.
-                    old->entry.attributes = static_cast<std::uint8_t>(found.attributes);
-                    old->entry.isLink = found.isLink;
-                    old->entry.isSpecial = platform::IsSpecialFile(found);
-                    old->entry.executable = IsProgram(found);
-                    old->marks &= ~kMarkStale;
-                    lastWorked = old;
-                    lastWasNew = false;
-                } else {
-                    FileEntry fresh = FromFind(std::move(found));
-                    std::uint32_t marks = old ? old->marks & ~kMarkStale : 0;
-                    if (directory) marks &= ~kMarkSizeKnown;
-                    arrivals.push_back({NewNode(std::move(fresh), marks), true});
-                    lastWasNew = true;
-                    ++panel.entryCount;
-                }
+                if (arrived - done == std::size(ring)) step();
+                RefreshIndex::Pending& p = ring[arrived++ % std::size(ring)];
+                std::swap(p.found, found);
+                index.Fetch(p);
+                if (arrived - done > kAhead) index.FetchNode(ring[(arrived - kAhead - 1) % std::size(ring)]);
             }
             if (escape.Cancelled()) break;
         }
+        while (done < arrived) step();
         FileNode* placed = ApplyRefresh(head, arrivals, SortMode());
         if (lastWasNew) lastWorked = placed;
     }

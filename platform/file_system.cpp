@@ -492,11 +492,80 @@ void FindClose(FindHandle& handle) {
     handle.state_.reset();
 }
 
+namespace {
+
+// The civil date of a day counted from 1970-01-01 (proleptic Gregorian calendar).
+void CivilFromDays(long long days, long long& year, int& month, int& day) {
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long monthIndex = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    year = yearOfEra + era * 400 + (month <= 2);
+}
+
+// Calendar fields of a local time counted in seconds from 1970-01-01 00:00 (not negative).
+void BreakDown(std::time_t local, std::tm& tm) {
+    constexpr std::time_t kDay = 86400;
+    long long year;
+    int month;
+    CivilFromDays(local / kDay, year, month, tm.tm_mday);
+    tm.tm_year = static_cast<int>(year - 1900);
+    tm.tm_mon = month - 1;
+    const std::time_t seconds = local % kDay;
+    tm.tm_hour = static_cast<int>(seconds / 3600);
+    tm.tm_min = static_cast<int>(seconds / 60 % 60);
+    tm.tm_sec = static_cast<int>(seconds % 60);
+}
+
+// Local calendar fields of a time, as localtime_r gives them: by the offset of the time's UTC day
+// where that day has one offset from its first to its last second (the usual case; looked up once
+// per day and thread), else by localtime_r itself. localtime_r takes a process-wide lock, which
+// threads describing many entries at once would queue for.
+bool LocalFields(std::time_t time, std::tm& tm) {
+    constexpr std::time_t kDay = 86400;
+    constexpr std::time_t kCached = std::time_t{1} << 40;  // far beyond every packable date
+    struct DayOffset {
+        long long day = -1;
+        long offset = 0;
+        bool uniform = false;
+    };
+    thread_local DayOffset days[64];
+    if (time < kDay || time >= kCached) return localtime_r(&time, &tm) != nullptr;
+    const long long day = time / kDay;
+    DayOffset& slot = days[day & 63];
+    if (slot.day != day) {
+        slot.day = day;
+        const std::time_t first = day * kDay;
+        const std::time_t last = first + kDay - 1;
+        std::tm a{};
+        std::tm b{};
+        slot.uniform = localtime_r(&first, &a) && localtime_r(&last, &b) && a.tm_gmtoff == b.tm_gmtoff &&
+                       a.tm_gmtoff > -kDay && a.tm_gmtoff < kDay;
+        slot.offset = a.tm_gmtoff;
+        if (slot.uniform) {
+            // A zone that counts leap seconds breaks times down otherwise: no shortcut there.
+            std::tm mine{};
+            BreakDown(first + slot.offset, mine);
+            slot.uniform = mine.tm_year == a.tm_year && mine.tm_mon == a.tm_mon && mine.tm_mday == a.tm_mday &&
+                           mine.tm_hour == a.tm_hour && mine.tm_min == a.tm_min && mine.tm_sec == a.tm_sec;
+        }
+    }
+    if (!slot.uniform) return localtime_r(&time, &tm) != nullptr;
+    BreakDown(time + slot.offset, tm);
+    return true;
+}
+
+}  // namespace
+
 PackedDateTime PackDateTime(std::time_t time) {
     constexpr PackedDateTime kFirst{(1 << 5) | 1, 0};
     constexpr PackedDateTime kLast{(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29};
     std::tm tm{};
-    if (!localtime_r(&time, &tm)) return time < 0 ? kFirst : kLast;
+    if (!LocalFields(time, tm)) return time < 0 ? kFirst : kLast;
     const long long year = tm.tm_year + 1900LL;
     if (year < 1980) return kFirst;
     if (year > 2107) return kLast;
