@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,62 @@ TEST_F(DirectoryTest, RefreshKeepsMarksOfUnchangedAndChangedEntries) {
     EXPECT_EQ(panel_.totalBytes, 1 + 200 + 4 + 5);
     EXPECT_EQ(panel_.selectedCount, 2);
     EXPECT_EQ(panel_.selectedBytes, 201);
+}
+
+// A directory big enough for batched reading and for lookups that wait in a ring: the refresh
+// keeps unchanged nodes with their marks, gives changed entries new nodes with the old marks, and
+// ends in the order a fresh read gives.
+TEST_F(DirectoryTest, RefreshOfABigDirectory) {
+    frame::Setup().sortMode = 1;
+    std::vector<Made> files;
+    for (int i = 0; i < 3000; ++i) files.push_back({"f" + std::to_string(i) + ".dat", i % 500, i % 24});
+    files.push_back({"sub", 0, 0, true});
+    Make(files);
+    Read();
+    std::map<std::string, FileNode*> before;
+    for (FileNode* n = *panel_.list; n; n = n->next) {
+        const std::string name(n->entry.name);
+        const int i = name[0] == 'f' ? std::stoi(name.substr(1)) : -1;
+        if (i >= 0 && i % 3 == 0) n->marks = kMarkSelected;
+        before[name] = n;
+    }
+    std::vector<Made> changed;
+    for (int i = 0; i < 3000; i += 10) changed.push_back({"f" + std::to_string(i) + ".dat", 1000 + i, i % 24});
+    for (int i = 0; i < 50; ++i) changed.push_back({"new" + std::to_string(i), i, 1});
+    Make(changed);
+    for (int i = 7; i < 3000; i += 17) fs::remove(dir_ + "/f" + std::to_string(i) + ".dat");
+    RefreshDirectory(*panel_.list, "*.*", panel_);
+
+    FilePanel fresh;
+    fresh.layout = kLayoutTwoLists;
+    ReadDirectory(*fresh.list, "*.*", fresh);
+    Names expected;
+    for (const FileNode* n = *fresh.list; n; n = n->next) expected.push_back(n->entry.name);
+    FreeList(*fresh.list);
+    EXPECT_EQ(ListNames(), expected);
+    std::int64_t selected = 0;
+    for (FileNode* n = *panel_.list; n; n = n->next) {
+        const std::string name(n->entry.name);
+        if (name[0] != 'f') {
+            EXPECT_EQ(n->marks, 0u) << name;
+            continue;
+        }
+        const int i = std::stoi(name.substr(1));
+        EXPECT_NE(i % 17, 7) << name;
+        EXPECT_EQ(n->marks, i % 3 == 0 ? kMarkSelected : 0u) << name;
+        EXPECT_EQ(n == before[name], i % 10 != 0) << name;
+        EXPECT_EQ(n->entry.size, i % 10 == 0 ? 1000 + i : i % 500) << name;
+        if (i % 3 == 0) ++selected;
+    }
+    EXPECT_EQ(panel_.selectedCount, selected);
+    const std::int64_t entries = panel_.entryCount;
+    const std::int64_t bytes = panel_.totalBytes;
+    const std::int64_t selectedBytes = panel_.selectedBytes;
+    Recount(*panel_.list, panel_);
+    EXPECT_EQ(panel_.entryCount, entries);
+    EXPECT_EQ(panel_.totalBytes, bytes);
+    EXPECT_EQ(panel_.selectedBytes, selectedBytes);
+    EXPECT_EQ(entries, static_cast<std::int64_t>(expected.size()));
 }
 
 TEST_F(DirectoryTest, RefreshOfAnEmptiedListAndOfAnUnreadList) {
