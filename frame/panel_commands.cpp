@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "fileops/attributes.hpp"
 #include "frame/key_layout.hpp"
 #include "frame/panel_loop.hpp"
 #include "frame/panel_run.hpp"
@@ -47,6 +48,26 @@ std::string LowerAscii(std::string text) {
 }
 
 void Redraw(LoopState& loop) { DrawPanelList(*loop.panel, FileListLevel()); }
+
+// The windows a command opens take their help topic from the current window, which need not be
+// the panel's own: it carries the command's topic while the command runs.
+class CommandTopic {
+  public:
+    explicit CommandTopic(int topic) : window_(screen::CurrentWindow()) {
+        if (!window_) return;
+        saved_ = window_->helpContext;
+        window_->helpContext = topic;
+    }
+    ~CommandTopic() {
+        if (window_ && screen::CurrentWindow() == window_) window_->helpContext = saved_;
+    }
+    CommandTopic(const CommandTopic&) = delete;
+    CommandTopic& operator=(const CommandTopic&) = delete;
+
+  private:
+    screen::TextWindow* window_;
+    int saved_ = 0;
+};
 
 // A prompt box standing at the panel window's left column + 5 on the middle screen row.
 int AskLine(LoopState& loop, std::string& text, const char* prompt, int width, int maxLength) {
@@ -100,8 +121,25 @@ void OpenArchive(LoopState& loop) {
     AfterNestedRun(loop, OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry.name));
 }
 
+enum class Entered { Yes, Closed, Failed };
+
+// Makes a directory current. One that is there but cannot be entered (no search permission) is
+// reported: the panel cannot show it and stays where it is.
+Entered EnterPath(const std::string& path) {
+    if (panels::ChangeDirectory(path) == 0) return Entered::Yes;
+    std::string full;
+    platform::FindEntry info;
+    if (platform::FullPath(path, full) != platform::OsError::NoError ||
+        platform::QueryPathInfo(full, info, 0) != platform::OsError::NoError || !platform::IsDirectory(info)) {
+        return Entered::Failed;
+    }
+    screen::MessageBox("ACCESS ERROR");
+    return Entered::Closed;
+}
+
 void EnterDirectory(LoopState& loop, const std::string& name) {
-    if (panels::ChangeDirectory(name) != 0) return;
+    if (EnterPath(name) == Entered::Closed) return;
+    // Also when the directory vanished since the list was read: the list is read again.
     loop.post = PostAction::Reread;
     loop.placement = 0;
 }
@@ -200,7 +238,7 @@ void Goto(LoopState& loop, bool next) {
         if (text.empty()) return;
         if ((text.size() > 1 && text[1] == ':') || text.find('/') != std::string::npos || text[0] == '~') {
             const std::string full = ResolvedPath(text);
-            if (panels::ChangeDirectory(full) == 0) {
+            if (EnterPath(full) == Entered::Yes) {
                 loop.post = PostAction::Reread;
                 loop.placement = 0;
             }
@@ -232,10 +270,9 @@ void AskMask(LoopState& loop) {
     if (p.nameCase == 0) mask = LowerAscii(mask);
     p.mask = mask;
     if (loop.mask && &p == loop.firstPanel) *loop.mask = mask;
-    panels::ReadDirectory(*p.list, p.mask, p);
-    BuildSearchSpec(p);
-    PlaceCursorOn(p, *p.list);
-    loop.fullRedraw = true;
+    // The same directory read again: entries the new mask keeps keep their marks.
+    loop.post = PostAction::Reread;
+    loop.placement = 0;
 }
 
 void QuickSearch(LoopState& loop) {
@@ -306,14 +343,14 @@ void ChangeDirectoryDialog(LoopState& loop) {
     int chosen = 0;
     if (menus::RunPulldown(menu, chosen) != menus::PulldownResult::Chosen || chosen < 1) return;
     const std::string dir = Setup().directoryHotkeys[slots[chosen - 1]];
-    if (panels::ChangeDirectory(ResolvedPath(dir)) == 0) loop.post = PostAction::Reread;
+    if (EnterPath(ResolvedPath(dir)) == Entered::Yes) loop.post = PostAction::Reread;
 }
 
 void DirectoryHotkey(LoopState& loop, int index) {
     if (index < 0 || index >= kDirectoryHotkeys) return;
     const std::string dir = Setup().directoryHotkeys[index];
     if (dir.empty()) return;
-    if (panels::ChangeDirectory(ResolvedPath(dir)) == 0) {
+    if (EnterPath(ResolvedPath(dir)) == Entered::Yes) {
         loop.post = PostAction::Reread;
         loop.placement = 0;
     }
@@ -330,7 +367,6 @@ void Leave(LoopState& loop) {
         loop.quit = true;
         return;
     }
-    if (loop.panel->window) loop.panel->window->helpContext = kHelpQuit;
     if (Option(1) && screen::YesNoBox(1, " Exit QUILLDECK ? ") != 'Y') return;
     loop.quit = true;
 }
@@ -361,6 +397,22 @@ void ApplyLayout(LoopState& loop) {
     CycleLayout(loop);
 }
 
+// The attribute dialog on the entry under the cursor. After a change the entry is looked up again
+// and redrawn (re-read with the list when it no longer passes the panel's filter), and the other
+// panel follows when it shows the same directory.
+void EditCurrentAttributes(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    if (!p.cursor || panels::IsErrorEntry(p.cursor)) return;
+    if (!fileops::EditAttributes(p.cursor->entry.name, p.cursor->entry.attributes)) return;
+    loop.otherAction = 2;
+    if (panels::RefreshEntry(p.cursor, p) != platform::OsError::NoError) {
+        loop.post = PostAction::Reread;
+        loop.placement = 1;
+        return;
+    }
+    Redraw(loop);
+}
+
 void MoveCursor(LoopState& loop, int delta) {
     FilePanel& p = *loop.panel;
     DrawCursorLine(p, false);
@@ -386,7 +438,9 @@ void Dispatch(LoopState& loop, int key) {
     if (!entry) return;
     if (!CommandAllowed(*entry, p.archiveType != 0, loop.global, p.layout)) return;
     if ((entry->flags & kNotOnParent) && IsParent(p.cursor)) return;
-    if (entry->helpTopic != 0 && p.window) p.window->helpContext = entry->helpTopic;
+    const int topic = entry->helpTopic != 0 ? entry->helpTopic : kHelpPanels;
+    if (p.window) p.window->helpContext = topic;
+    CommandTopic commandTopic(topic);
     const int perColumn = std::max(p.entriesPerColumn, 1);
     switch (entry->command) {
         case Command::Enter:
@@ -474,6 +528,9 @@ void Dispatch(LoopState& loop, int key) {
         case Command::ColumnBack: MoveCursor(loop, -perColumn); break;
         case Command::ColumnForward: MoveCursor(loop, perColumn); break;
         case Command::RootDirectory: RootDirectory(loop); break;
+        case Command::Attributes:
+            if (entry->scope == Scope::Current) EditCurrentAttributes(loop);
+            break;
         case Command::About: About(); break;
         case Command::OpenArchive: OpenArchive(loop); break;
         case Command::QuickSearch: QuickSearch(loop); break;

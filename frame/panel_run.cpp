@@ -123,12 +123,18 @@ void CarryOutOtherAction(LoopState& loop) {
     if (!EnterPanelDirectory(*other)) return;
     // The refresh may free the nodes the other panel's cursor and view point to: find its entry again.
     const std::string cursorName = other->cursor ? other->cursor->entry.name.str() : "";
+    const std::string now = platform::CurrentDirectory();
+    const bool moved = now != other->path;
+    other->path = now;
     // An archive panel's mask names the archive: its list is read from the archive, not the directory.
     if (other->archiveType != 0) {
         archive::ReadArchiveList(*other->list, *other);
+    } else if (moved) {
+        panels::ReadDirectory(*other->list, other->mask, *other);
     } else {
         panels::RefreshDirectory(*other->list, other->mask, *other);
     }
+    BuildSearchSpec(*other);
     PlaceCursorOn(*other, FindNodeByName(*other->list, cursorName));
     DrawPanelList(*other, FileListLevel(), false);
     EnterPanelDirectory(*loop.panel);
@@ -370,7 +376,9 @@ bool EnterPanelDirectory(panels::FilePanel& panel) {
         screen::MessageBox("Drive not ready");
         return false;
     }
-    return panels::ChangeDirectory(panel.path) == 0;
+    if (panels::ChangeDirectory(panel.path) == 0) return true;
+    // The directory is gone (or closed): the nearest one above it.
+    return platform::SetNearestDirectory(panel.path) == platform::OsError::NoError;
 }
 
 void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks) {
@@ -444,6 +452,11 @@ void SwitchPanels(LoopState& loop) {
         loop.panel = &p;
         EnterPanelDirectory(p);
         return;
+    }
+    // Its directory was gone: the panel shows the one it went to instead.
+    if (platform::CurrentDirectory() != other->path) {
+        loop.post = PostAction::Reread;
+        loop.placement = 0;
     }
     gCurrentPanel = other;
 }

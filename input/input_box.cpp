@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdarg>
+#include <limits>
 
 #include "input/keys.hpp"
 #include "input/line_editor.hpp"
+#include "screen/box.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
 
@@ -67,8 +69,8 @@ int RunPromptBox(std::string& buffer, std::string_view prompt, int col, int row,
     const int height = compact ? 4 : 5;
     width = std::max(width, kMinBoxWidth);
     if (col + width >= s.screenCols) col = s.screenCols - width - 3;
-    col = std::max(col, 1);
-    if (compact && row + height > s.screenRows) row = s.screenRows - 3;
+    if (row + height > s.screenRows + 1) row = s.screenRows - height + 1;
+    screen::KeepOnScreen(col, row, width, height);
     screen::TextWindow* handle = nullptr;
     const std::uint8_t attr = EditorColour();
     if (screen::OpenWindow(handle, col, row, width, height, attr, attr,
@@ -110,15 +112,6 @@ void DropCommandWindow(screen::TextWindow* after) {
 
 }  // namespace
 
-std::uint8_t MouseAreaRow(int row) {
-    if (row <= 100) return static_cast<std::uint8_t>(std::max(row, 0));
-    return static_cast<std::uint8_t>(std::clamp(screen::Screen().screenRows - row + 100, 101, 254));
-}
-
-std::uint8_t MouseAreaCol(int col) {
-    return static_cast<std::uint8_t>(std::clamp(col, 0, 254));
-}
-
 int InputBox(std::string& buffer, std::string_view prompt, int col, int row, int width, int maxLength) {
     return RunPromptBox(buffer, prompt, col, row, width, maxLength, false, kPromptBoxFlags);
 }
@@ -133,6 +126,7 @@ int PromptLine(std::string& buffer, std::string_view prompt, int col, int row, i
                int kind) {
     screen::TextWindow* handle = nullptr;
     const std::uint8_t attr = EditorColour();
+    screen::KeepOnScreen(col, row, width, 1);
     if (screen::OpenWindow(handle, col, row, width, 1, attr, attr, kLineStyle) != 0) return 0;
     const int flags = kind == 0 ? kPromptBoxFlags : kind == 3 ? 386 : kFieldFlags;
     const int promptLength = screen::TextLength(prompt);
@@ -165,7 +159,8 @@ int CommandLine(std::string& buffer, std::string_view prompt, int col, int row, 
     const std::string shown = std::string(prompt) + ">";
     WritePrompt(shown, 1);
     const int promptLength = screen::TextLength(prompt);
-    const int flags = kind == 0 ? kPromptBoxFlags : kind == 3 ? 901 : kind == 2 ? 1669 : kFieldFlags;
+    int flags = kind == 0 ? kPromptBoxFlags : kind == 3 ? 901 : kind == 2 ? 1669 : kFieldFlags;
+    if (kind == 2 || kind == 3) flags |= kEditEmptyKeysEnd;
     int pos = 0;
     int* cursorPos = kind == 2 || kind == 3 ? &c.cursorPos : &pos;
     const int key =
@@ -178,6 +173,11 @@ void CloseCommandLine() {
     screen::TextWindow* current = screen::CurrentWindow();
     if (current == Command().window) current = current ? current->previous : nullptr;
     DropCommandWindow(current);
+}
+
+void CommandLineCursorToEnd() {
+    // The edit clamps the position to the end of the text.
+    Command().cursorPos = std::numeric_limits<int>::max();
 }
 
 int FormattedInput(std::string& buffer, int col, int row, int width, int maxLength, int fieldCol,
@@ -197,6 +197,7 @@ int FormattedInput(std::string& buffer, int col, int row, int width, int maxLeng
     }
     const int boxWidth = longest + width + 3;
     const int boxHeight = std::max(lines, fieldRow) + 2;
+    screen::KeepOnScreen(col, row, boxWidth, boxHeight);
     screen::TextWindow* handle = nullptr;
     const std::uint8_t attr = EditorColour();
     if (screen::OpenWindow(handle, col, row, boxWidth, boxHeight, attr, attr, kBoxStyle) != 0) return 0;

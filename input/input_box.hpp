@@ -27,26 +27,14 @@ int CommandLine(std::string& buffer, std::string_view prompt, int col, int row, 
                 int kind);
 // Removes the command line window from the screen.
 void CloseCommandLine();
+// The next edit of the command line starts with the cursor after its text (kinds 2 and 3).
+void CommandLineCursorToEnd();
 // A box with the formatted text at (1,1) and the field at (fieldCol, fieldRow).
 int FormattedInput(std::string& buffer, int col, int row, int width, int maxLength, int fieldCol,
                    int fieldRow, const char* format, ...) __attribute__((format(printf, 8, 9)));
 
-// A mouse-area field for a 0-based screen row: rows past 100 are given counted from the bottom.
-std::uint8_t MouseAreaRow(int row);
-std::uint8_t MouseAreaCol(int col);
-
-// Installs a table of mouse areas for its lifetime and puts the previous table back afterwards.
-class MouseAreaGuard {
-  public:
-    explicit MouseAreaGuard(screen::MouseArea* table) : previous_(screen::Mouse().areas) {
-        screen::InstallMouseAreas(table);
-    }
-    ~MouseAreaGuard() { screen::InstallMouseAreas(previous_); }
-    MouseAreaGuard(const MouseAreaGuard&) = delete;
-    MouseAreaGuard& operator=(const MouseAreaGuard&) = delete;
-
-  private:
-    screen::MouseArea* previous_;
-};
+using screen::MouseAreaCol;
+using screen::MouseAreaGuard;
+using screen::MouseAreaRow;
 
 }  // namespace input

@@ -169,13 +169,15 @@ void StartReplay(bool askCount) {
         const screen::TextWindow* w = screen::CurrentWindow();
         const int left = w ? w->left : 0;
         const int top = w ? w->top : 0;
-        const bool insert = InsertModeOn();
+        // The edit state of the interrupted edit comes back afterwards: its character range too,
+        // so that Ctrl letters stay commands there.
+        const EditState saved = Edit();
         Edit().historyEnabled = false;
         SetDigitRange();
         ending = InputBox(count, "Replay: ", left + 10, top + 10, 20, 15);
+        Edit() = saved;
         Edit().historyEnabled = true;
-        SetAnyRange();
-        if (insert) InsertOn();
+        if (saved.insertMode) InsertOn();
     }
     const int repetitions = std::atoi(count.c_str());
     if (ending == RETURN && repetitions > 0) {

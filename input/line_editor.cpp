@@ -148,8 +148,10 @@ bool LineEdit::TypedChar(int key, char32_t& ch) const {
         ch = cp;
         return true;
     }
-    // While any byte is accepted, Ctrl+letter types its control character.
-    if (e.rangeKind == kRangeAny && key >= CTRL_A && key <= CTRL_Z) {
+    // While any byte is accepted, Ctrl+letter types its control character where it would end
+    // nothing: the command line, form fields and the text editor take Ctrl letters as commands.
+    if (e.rangeKind == kRangeAny && key >= CTRL_A && key <= CTRL_Z &&
+        !Has(kEditLineMode | kEditCommandLine | kEditFieldKeysEnd)) {
         ch = static_cast<char32_t>(key - 0x400);
         return true;
     }
@@ -274,6 +276,7 @@ bool LineEdit::HandleKey(int key, bool firstKey) {
         MoveTo(pos_ + (key == CTRL_D ? 1 : -1));
         return false;
     }
+    if (Has(kEditEmptyKeysEnd) && text_.empty() && (key == BS || key == SPACE)) return true;
     bool handled = false;
     const bool end = HandleEditingKey(key, handled);
     if (handled) return end;
@@ -304,7 +307,11 @@ bool LineEdit::HandleKey(int key, bool firstKey) {
             return lineMode_ || fieldKeysEnd;
         case TAB:
         case SH_TAB:
-            return lineMode_ || Has(kEditCommandLine) || fieldKeysEnd;
+            if (lineMode_ || Has(kEditCommandLine) || fieldKeysEnd) return true;
+            // Where TAB ends nothing it is typed like the other control characters of the any-byte
+            // range.
+            if (key == TAB && Edit().rangeKind == kRangeAny) break;
+            return false;
         case CTRL_UP:
             // Opens the command history list once the command window keeps one.
             return false;

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "input/keys.hpp"
+#include "platform/file_system.hpp"
 #include "platform/text.hpp"
 #include "screen/box.hpp"
 #include "screen/video.hpp"
@@ -154,19 +156,30 @@ void ShowHelpText(std::istream& in, int topic) {
 
 void ShowHelp(int topic) {
     if (Help().showing) return;
-    std::ifstream in(Help().file, std::ios::binary);
-    if (!in) {
-        const int error = errno;
+    const std::string& path = Help().file;
+    platform::FindEntry info;
+    const platform::OsError found =
+        path.empty() ? platform::OsError::FileNotFound : platform::QueryPathInfo(path, info, platform::kFindDefault);
+    const bool missing = found == platform::OsError::FileNotFound || found == platform::OsError::PathNotFound;
+    std::ifstream in;
+    int error = 0;
+    if (found == platform::OsError::NoError && info.type == platform::EntryType::File) {
+        in.open(path, std::ios::binary);
+        if (!in) error = errno != 0 ? errno : EACCES;
+    } else if (found == platform::OsError::NoError && info.type == platform::EntryType::Directory) {
+        error = EISDIR;
+    } else if (!missing && found != platform::OsError::NoError) {
+        error = EACCES;
+    }
+    if (error != 0) {
         ShowingGuard guard;
-        if (Help().file.empty()) {
-            screen::MessageBox("No help file is set");
-            return;
-        }
-        screen::MessageBox("The help file\n%s\ncannot be read: %s", Help().file.c_str(),
-                           error != 0 ? std::strerror(error) : "not found");
+        screen::MessageBox("The help file\n%s\ncannot be read: %s", path.c_str(), std::strerror(error));
         return;
     }
-    ShowHelpText(in, topic);
+    // A missing help file, or one that is no file at all (reading a FIFO would block), shows the
+    // topic's window empty.
+    std::istringstream none;
+    ShowHelpText(in.is_open() ? static_cast<std::istream&>(in) : none, topic);
 }
 
 void PushHelpTopic(int topic) {

@@ -597,20 +597,24 @@ OsError QueryPathInfo(std::string_view path, FindEntry& info, unsigned flags) {
     return OsError::NoError;
 }
 
-OsError SetFileAttributes(std::string_view path, std::uint32_t attributes) {
+OsError SetFileAttributes(std::string_view path, std::uint32_t attributes, std::uint32_t writeBits) {
     const std::string text(path);
     struct stat st;
     if (stat(text.c_str(), &st) != 0) return PathError(path, errno);
     bool unsupported = false;
     const std::uint32_t stored = ReadStoredBits(text.c_str(), &unsupported);
-    const std::uint32_t wanted = attributes & kStoredBits;
+    std::uint32_t wanted = attributes & kStoredBits;
+    // A leading "." already hides the name: asking for hidden stores nothing more.
+    const std::string_view name = LastComponent(path);
+    if (name.size() > 1 && name[0] == '.' && !IsDotName(name) && (wanted & kAttrHidden))
+        wanted = (wanted & ~kAttrHidden) | (stored & kAttrHidden);
     const mode_t mode = st.st_mode & 07777;
     const bool readOnly = (mode & 0222) == 0;
     mode_t finalMode = mode;
     if (attributes & kAttrReadOnly) {
         finalMode = mode & ~mode_t{0222};
     } else if (readOnly) {
-        finalMode = mode | 0200;
+        finalMode = mode | ((writeBits & 0222) != 0 ? writeBits & 0222 : 0200);
     }
     mode_t now = mode;
     if (wanted != stored) {
@@ -638,6 +642,11 @@ OsError SetFileAttributes(std::string_view path, std::uint32_t attributes) {
 OsError SetModifiedTime(std::string_view path, const timespec& modified) {
     const timespec times[2] = {{0, UTIME_OMIT}, modified};
     if (utimensat(AT_FDCWD, std::string(path).c_str(), times, 0) != 0) return PathError(path, errno);
+    return OsError::NoError;
+}
+
+OsError TestReadWriteAccess(std::string_view path) {
+    if (faccessat(AT_FDCWD, std::string(path).c_str(), R_OK | W_OK, AT_EACCESS) != 0) return PathError(path, errno);
     return OsError::NoError;
 }
 

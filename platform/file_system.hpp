@@ -53,6 +53,12 @@ inline bool IsSpecialFile(const FindEntry& entry) {
     return entry.type != EntryType::File && entry.type != EntryType::Directory;
 }
 
+// A regular file with an execute bit: a program. A link counts by its target; a dangling link
+// (whose own mode is 0777) is none.
+inline bool IsProgramFile(const FindEntry& entry) {
+    return entry.type == EntryType::File && (entry.mode & 0111) != 0;
+}
+
 // Search and query flags.
 enum FindFlags : unsigned {
     kFindDefault = 0,
@@ -111,12 +117,17 @@ std::time_t UnpackDateTime(PackedDateTime packed);
 // component. FileNotFound / PathNotFound as the missing part is the file or a directory above.
 OsError QueryPathInfo(std::string_view path, FindEntry& info, unsigned flags = kFindDosAttributes);
 // Sets read-only, hidden, system and archive (the directory bit is ignored). Read-only clears
-// every write permission; clearing it gives the owner write permission back. Hidden, system and
-// archive are kept in "user.DOSATTRIB" (hidden is implied by a leading "."); a file system
-// without user extended attributes gives EasNotSupported when a bit must be stored.
-OsError SetFileAttributes(std::string_view path, std::uint32_t attributes);
+// every write permission; clearing it gives the write permissions of writeBits back (the owner's
+// when it holds none, so a caller may restore the bits it saw before). Hidden, system and
+// archive are kept in "user.DOSATTRIB" (hidden is implied by a leading ".", which needs no stored
+// bit); a file system without user extended attributes gives EasNotSupported when a bit must be
+// stored. Only what differs from the file's present state is written.
+OsError SetFileAttributes(std::string_view path, std::uint32_t attributes, std::uint32_t writeBits = 0200);
 // Sets the last-write time (the access time is left alone).
 OsError SetModifiedTime(std::string_view path, const timespec& modified);
+// Whether the caller may read and write the file (its permissions, a read-only or immutable
+// file, a read-only volume), without opening it: a device or FIFO is never touched.
+OsError TestReadWriteAccess(std::string_view path);
 // Removes a file (not a directory).
 OsError DeleteFile(std::string_view path);
 // The "user.DOSATTRIB" forms: "0x22" as Samba 3 and Wine write it, and the Samba 4 binary

@@ -11,6 +11,7 @@
 
 #include "input/keys.hpp"
 #include "platform/text.hpp"
+#include "screen/mouse.hpp"
 
 namespace screen {
 
@@ -29,7 +30,7 @@ int CountLines(std::string_view text) {
     return std::max(lines, 1);
 }
 
-// The longest line in characters, its line feed included.
+// The longest line in characters, its line feed included; a bell takes no cell.
 int LongestLine(std::string_view text) {
     int longest = 0;
     std::size_t start = 0;
@@ -38,7 +39,8 @@ int LongestLine(std::string_view text) {
         const bool feed = end != std::string_view::npos;
         if (!feed) end = text.size();
         std::string_view line = text.substr(start, end - start);
-        longest = std::max(longest, TextLength(line) + (feed ? 1 : 0));
+        const int bells = static_cast<int>(std::count(line.begin(), line.end(), '\a'));
+        longest = std::max(longest, TextLength(line) - bells + (feed ? 1 : 0));
         if (!feed) break;
         start = end + 1;
     }
@@ -64,6 +66,25 @@ struct Button {
     int letter;         // upper-case hot key
 };
 
+// Cells a label takes: its "^" takes none.
+int LabelCells(const std::string& label) {
+    return TextLength(label) - (label.find('^') != std::string::npos ? 1 : 0);
+}
+
+// The mouse areas of a buttons row of the current window: a click on a button gives its letter.
+std::vector<MouseArea> ButtonAreas(const std::vector<Button>& buttons, int row) {
+    const TextWindow& w = *CurrentWindow();
+    const std::uint8_t areaRow = MouseAreaRow(w.top + row);
+    std::vector<MouseArea> areas;
+    for (const Button& b : buttons) {
+        const int first = w.left + b.col;
+        areas.push_back({MouseAreaCol(first), areaRow, MouseAreaCol(first + LabelCells(b.label) - 1), areaRow,
+                         b.letter, 0, kMouseAreaPlain});
+    }
+    areas.push_back(kMouseAreaEnd);
+    return areas;
+}
+
 // Splits a buttons line into its "<" ... ">" buttons.
 std::vector<Button> ParseButtons(std::string_view line) {
     std::vector<Button> buttons;
@@ -77,22 +98,22 @@ std::vector<Button> ParseButtons(std::string_view line) {
         col += TextLength(line.substr(pos, open - pos));
         Button b;
         b.label = std::string(line.substr(open, close - open + 1));
-        b.col = col;
+        b.col = 1 + col;
         const std::size_t caret = b.label.find('^');
         b.letter = caret != std::string::npos && caret + 1 < b.label.size()
                        ? std::toupper(static_cast<unsigned char>(b.label[caret + 1]))
                        : 0;
-        col += TextLength(b.label) - (caret != std::string::npos ? 1 : 0);
+        col += LabelCells(b.label);
         buttons.push_back(std::move(b));
         pos = close + 1;
     }
     return buttons;
 }
 
-void DrawButton(const std::string& label, int col, int row, bool selected) {
+void DrawButton(const Button& button, int row, bool selected) {
     const TextWindow* w = CurrentWindow();
     const std::uint8_t attr = selected ? Colour(ColourSlot::selectedFiles) : w->textAttr;
-    WriteFieldAttr(label, col, row, TextLength(label) - 1, kFieldHotkey, attr);
+    WriteFieldAttr(button.label, button.col, row, TextLength(button.label) - 1, kFieldHotkey, attr);
 }
 
 }  // namespace
@@ -106,6 +127,12 @@ BoxPlace PlaceBox(std::string_view text, int extraRows) {
     place.col = std::max((s.screenCols - place.width) / 2, 1);
     place.row = place.height + 15 < s.screenRows ? 15 : std::max((s.screenRows - place.height) / 2, 1);
     return place;
+}
+
+void KeepOnScreen(int& col, int& row, int width, int height) {
+    const ScreenState& s = Screen();
+    col = std::clamp(col, 1, std::max(s.screenCols - width + 1, 1));
+    row = std::clamp(row, 1, std::max(s.screenRows - height + 1, 1));
 }
 
 int MessageBox(const char* format, ...) {
@@ -143,6 +170,7 @@ int KeyPrompt(int placement, const char* format, ...) {
     }
     if (row < 0 || row > s.screenRows) row = s.screenRows;
     if (col < 0 || col > s.screenCols - length - 1) col = s.screenCols - length + 1;
+    KeepOnScreen(col, row, length, 1);
     TextWindow* handle = nullptr;
     const std::uint8_t attr = Colour(ColourSlot::messageWindow);
     if (OpenWindow(handle, col, row, length, 1, attr, attr, kStyleClear) != 0) return 0;
@@ -197,13 +225,14 @@ int YesNoBox(int defaultYes, const char* format, ...) {
     BeginDeferredRefresh(2);
     WriteText(1, 1, text, place.width - 3, 0);
     const int row = place.height - 2;
-    const std::string no = "< ^No >";
-    const std::string yes = "< ^Yes >";
+    const std::vector<Button> buttons = {{"< ^No >", place.width - 18, 'N'}, {"< ^Yes >", place.width - 8, 'Y'}};
+    std::vector<MouseArea> areas = ButtonAreas(buttons, row);
+    MouseAreaGuard guard(areas.data());
     bool selectYes = defaultYes == 1;
     int answer = -1;
     while (answer < 0) {
-        DrawButton(no, place.width - 18, row, !selectYes);
-        DrawButton(yes, place.width - 8, row, selectYes);
+        DrawButton(buttons[0], row, !selectYes);
+        DrawButton(buttons[1], row, selectYes);
         if (EndDeferredRefresh(2) == 0) ShowWindowArea(*CurrentWindow());
         const int key = ReadAnswerKey();
         BeginDeferredRefresh(2);
@@ -253,12 +282,12 @@ int ChoiceBox(std::string_view buttonsLine, const char* format, ...) {
     DrawSeparator(nullptr, 0, place.height - 3);
     const std::vector<Button> buttons = ParseButtons(buttonsLine);
     const int row = place.height - 2;
+    std::vector<MouseArea> areas = ButtonAreas(buttons, row);
+    MouseAreaGuard guard(areas.data());
     std::size_t selected = 0;
     int answer = -1;
     while (answer < 0) {
-        for (std::size_t i = 0; i < buttons.size(); ++i) {
-            DrawButton(buttons[i].label, 1 + buttons[i].col, row, i == selected);
-        }
+        for (std::size_t i = 0; i < buttons.size(); ++i) DrawButton(buttons[i], row, i == selected);
         if (EndDeferredRefresh(2) == 0) ShowWindowArea(*CurrentWindow());
         const int key = ReadAnswerKey();
         BeginDeferredRefresh(2);

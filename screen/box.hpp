@@ -37,5 +37,8 @@ struct BoxPlace {
     int height;
 };
 BoxPlace PlaceBox(std::string_view text, int extraRows);
+// Moves a box of this size at the 1-based (col, row) so that it lies inside the screen, as far as
+// it fits: boxes placed relative to another window would otherwise land beyond the screen edges.
+void KeepOnScreen(int& col, int& row, int width, int height);
 
 }  // namespace screen

@@ -3,6 +3,7 @@
 // slot is still one atomic word.
 #include "screen/mouse.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "screen/video.hpp"
@@ -159,5 +160,12 @@ void MouseRepeatTick(std::uint32_t nowMs) {
 }
 
 int TakePendingMouseKey() { return Mouse().pendingKey.exchange(0); }
+
+std::uint8_t MouseAreaRow(int row) {
+    if (row <= 100) return static_cast<std::uint8_t>(std::max(row, 0));
+    return static_cast<std::uint8_t>(std::clamp(Screen().screenRows - row + 100, 101, 254));
+}
+
+std::uint8_t MouseAreaCol(int col) { return static_cast<std::uint8_t>(std::clamp(col, 0, 254)); }
 
 }  // namespace screen

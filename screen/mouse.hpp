@@ -75,4 +75,20 @@ void MouseRepeatTick(std::uint32_t nowMs);
 // Takes the pending key (0 = none) with one atomic exchange.
 int TakePendingMouseKey();
 
+// Area fields for a 0-based screen cell: rows past 100 are given counted from the bottom.
+std::uint8_t MouseAreaRow(int row);
+std::uint8_t MouseAreaCol(int col);
+
+// Installs a table of mouse areas for its lifetime and puts the previous table back afterwards.
+class MouseAreaGuard {
+  public:
+    explicit MouseAreaGuard(MouseArea* table) : previous_(Mouse().areas) { InstallMouseAreas(table); }
+    ~MouseAreaGuard() { InstallMouseAreas(previous_); }
+    MouseAreaGuard(const MouseAreaGuard&) = delete;
+    MouseAreaGuard& operator=(const MouseAreaGuard&) = delete;
+
+  private:
+    MouseArea* previous_;
+};
+
 }  // namespace screen

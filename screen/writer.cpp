@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/console.hpp"
 #include "platform/text.hpp"
 #include "screen/mouse.hpp"
 #include "screen/window.hpp"
@@ -13,6 +14,9 @@ namespace screen {
 namespace {
 
 bool gRawWrite = false;
+
+constexpr int kBellHz = 3000;
+constexpr int kBellMs = 1;
 
 bool Framed(const TextWindow& w) { return (w.style & kStyleFrameBits) != 0; }
 
@@ -157,6 +161,9 @@ bool PutCharWith(char32_t ch, std::uint8_t attr, bool wrap) {
         case U'\r':
             w->cursorCol = inset;
             break;
+        case U'\a':  // a bell in a text sounds and takes no cell
+            platform::ActiveConsole().Beep(kBellHz, kBellMs);
+            break;
         default: {
             if (w->cursorCol > lastCol) {
                 if (!wrap) return false;
@@ -198,6 +205,10 @@ void WriteTextAtCursor(std::string_view text, int width, int mode) {
             room = width + 1;
             PutCharWith(ch, w->textAttr, wrap);
             hot = false;
+            continue;
+        }
+        if (ch == U'\a') {
+            PutCharWith(ch, w->textAttr, wrap);
             continue;
         }
         if (ch == U'\b') {

@@ -150,7 +150,11 @@ TEST_F(InputBoxTest, CommandLineStaysAndKeepsItsCursor) {
     screen::TextWindow* panel = nullptr;
     ASSERT_EQ(screen::OpenWindow(panel, 1, 1, 80, 10, 0x17, 0x17, screen::kStyleSingle | screen::kStyleClear),
               0);
-    std::string buffer = "ls -l";
+    // The cursor position kept between calls is the one an empty line leaves: at the start.
+    std::string buffer;
+    Keys({ESC});
+    EXPECT_EQ(CommandLine(buffer, "/home/ann", 1, 24, 0, 200, 2), ESC);
+    buffer = "ls -l";
     AtNextWait([&] {
         EXPECT_TRUE(Shows(0, 23, {"/home/ann>ls -l "}));
         EXPECT_EQ(Console().CursorCol(), 10);

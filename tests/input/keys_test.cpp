@@ -4,9 +4,12 @@
 #include <fstream>
 #include <string>
 
+#include "input/line_editor.hpp"
 #include "menus/help.hpp"
+#include "platform/text.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
+#include "screen/window.hpp"
 #include "tests/support/screen_test.hpp"
 
 namespace {
@@ -103,6 +106,44 @@ TEST_F(KeysTest, ReplayCountIsAsked) {
     });
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadKey(), 'x');
     EXPECT_FALSE(Replaying());
+    EXPECT_EQ(Edit().rangeKind, kRangeText);  // Ctrl letters stay commands in the edit it interrupted
+    EXPECT_TRUE(Edit().historyEnabled);
+}
+
+// The count prompt stands 10 columns right and 10 rows below the current window's corner, moved
+// back inside the screen where that is off it (the command line is one row at the bottom).
+TEST_F(KeysTest, ReplayCountPromptStaysInsideTheScreen) {
+    struct Case {
+        int cols, rows;
+        int col, row;  // 1-based corner of the current window
+        int width;
+    } cases[] = {{80, 25, 1, 24, 80}, {40, 12, 1, 11, 40}, {100, 30, 1, 29, 100}, {30, 6, 1, 5, 30},
+                 {80, 25, 70, 1, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.cols << "x" << c.rows);
+        StartScreen(c.cols, c.rows);
+        screen::TextWindow* line = nullptr;
+        ASSERT_EQ(screen::OpenWindow(line, c.col, c.row, c.width, 1, 0x07, 0x07, screen::kStyleClear), 0);
+        Keys({ALT_1, 'x', ALT_1, ALT_2});
+        EXPECT_EQ(ReadKey(), 'x');
+        AtNextWait([&] {
+            int promptRow = -1;
+            for (int r = 0; r < c.rows; ++r) {
+                if (Console().Text(r).find("Replay: 1") != std::string::npos) promptRow = r;
+            }
+            ASSERT_GE(promptRow, 1) << Dump();
+            const int col = static_cast<int>(platform::FromUtf8(Console().Text(promptRow)).find(U"Replay: 1")) - 1;
+            // The whole box of 26 x 5 cells: frame corners and the buttons line are on the screen.
+            EXPECT_TRUE(Shows(col, promptRow - 1, {"┌"})) << Dump();
+            EXPECT_TRUE(Shows(col, promptRow + 2, {"│ < OK >   < CANCEL >"})) << Dump();
+            EXPECT_TRUE(Shows(col + 25, promptRow + 3, {"┘"})) << Dump();
+            Keys({'2', RETURN});
+        });
+        EXPECT_EQ(ReadKey(), 'x');
+        EXPECT_EQ(ReadKey(), 'x');
+        EXPECT_FALSE(Replaying());
+        screen::DestroyWindow(line);
+    }
 }
 
 TEST_F(KeysTest, EscStopsAReplay) {

@@ -234,6 +234,24 @@ TEST_F(LineEditorTest, CharacterRanges) {
     EXPECT_EQ(Edit().rangeKind, kRangeText);
     EXPECT_TRUE(Edit().rangeToggle);
 
+    // TAB is one of those characters in a prompt box, where it ends nothing: typed and shown as its
+    // glyph. A form field and the command line still end on TAB and hand Ctrl letters back.
+    AtNextWait([&] {
+        EXPECT_TRUE(Shows(4, 0, {"a○b "}));
+        Keys({TAB, RETURN});  // the text range again: TAB is ignored
+    });
+    buffer.clear();
+    EXPECT_EQ(Run(buffer, 34, {'a', ALT_V, TAB, 'b', ALT_V}), RETURN);
+    EXPECT_EQ(buffer, "a\tb");
+    SetAnyRange();
+    for (int flags : {98, 901}) {
+        buffer.clear();
+        EXPECT_EQ(Run(buffer, flags, {'a', TAB}), TAB) << flags;
+        EXPECT_EQ(Run(buffer, flags, {CTRL_A + 9}), CTRL_A + 9) << flags;
+        EXPECT_EQ(buffer, "a");
+    }
+    SetTextRange();
+
     // The keypad's + and - type their character in a prompt box and end a field edit.
     buffer.clear();
     EXPECT_EQ(Run(buffer, 34, {0x4E2B, 0x4A2D, 0x372A, RETURN}), RETURN);

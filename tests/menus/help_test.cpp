@@ -1,5 +1,8 @@
 #include "menus/help.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -132,15 +135,48 @@ TEST_F(HelpTest, EmptyAndMissingTopics) {
     ShowHelp(4);
 }
 
+// A help file that is not there, or is no file at all (a FIFO), shows the titled window empty.
+TEST_F(HelpTest, MissingHelpFileShowsTheEmptyTopic) {
+    ASSERT_EQ(mkfifo((dir_ / "fifo.hlp").c_str(), 0600), 0);
+    for (const char* name : {"missing.hlp", "no/such/dir.hlp", "fifo.hlp"}) {
+        SCOPED_TRACE(name);
+        SetHelpFile((dir_ / name).string());
+        AtNextWait([&] {
+            EXPECT_TRUE(Shows(35, 2, {"─HELP 1─"}));
+            EXPECT_TRUE(Page({}));
+            EXPECT_TRUE(Prompting());
+            Keys({'x'});
+        });
+        ShowHelp(1);
+        EXPECT_FALSE(InHelp());
+        EXPECT_EQ(screen::CurrentWindow(), nullptr);
+    }
+}
+
+// One that is there but cannot be read is reported.
 TEST_F(HelpTest, UnreadableHelpFileIsReported) {
-    SetHelpFile((dir_ / "missing.hlp").string());
-    AtNextWait([&] {
-        EXPECT_NE(Dump().find("cannot be read: No such file or directory"), std::string::npos) << Dump();
-        Keys({'x'});
-    });
-    ShowHelp(1);
-    EXPECT_FALSE(InHelp());
-    EXPECT_EQ(screen::CurrentWindow(), nullptr);
+    struct Case {
+        fs::path file;
+        const char* reason;
+    };
+    std::vector<Case> cases = {{dir_, "Is a directory"}};
+    if (geteuid() != 0) {  // root reads a file without read permission
+        fs::permissions(dir_ / "quilldeck.hlp", fs::perms::none);
+        cases.push_back({dir_ / "quilldeck.hlp", "Permission denied"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        SetHelpFile(c.file.string());
+        AtNextWait([&] {
+            EXPECT_NE(Dump().find(std::string("cannot be read: ") + c.reason), std::string::npos) << Dump();
+            EXPECT_EQ(Dump().find("HELP 1"), std::string::npos);
+            Keys({'x'});
+        });
+        ShowHelp(1);
+        EXPECT_FALSE(InHelp());
+        EXPECT_EQ(screen::CurrentWindow(), nullptr);
+    }
+    fs::permissions(dir_ / "quilldeck.hlp", fs::perms::owner_all);
 }
 
 TEST_F(HelpTest, PushAndPopHelpTopic) {

@@ -1,6 +1,7 @@
 #include "screen/box.hpp"
 
 #include "input/keys.hpp"
+#include "screen/mouse.hpp"
 #include "tests/support/screen_test.hpp"
 
 namespace {
@@ -41,6 +42,18 @@ TEST_F(BoxTest, MessageBoxShowsWaitsAndRestores) {
     EXPECT_TRUE(AttrIs(24, 14, 31, 6, 0x00));
 }
 
+// A bell in a message sounds and takes no cell (the LHarc reader's messages end in one).
+TEST_F(BoxTest, BellInAMessageSoundsAndIsNotDrawn) {
+    AtNextWait([&] {
+        EXPECT_EQ(Console().Beeps(), 2);
+        // 35 characters: the box is 38 wide from column 20, the text from column 21.
+        EXPECT_TRUE(Shows(20, 14, {"▀"}));
+        EXPECT_TRUE(Shows(21, 15, {"Error Invalid header (LHarc file ?)  "}));
+        Keys({'x'});
+    });
+    EXPECT_EQ(MessageBox("%s %s", "Error\a", "Invalid header (LHarc file ?)\a"), 'x');
+}
+
 struct YesNoCase {
     int defaultYes;
     std::vector<int> keys;
@@ -75,6 +88,41 @@ TEST_F(BoxTest, YesNoButtonsAndColours) {
         Keys({input::ESC});
     });
     EXPECT_EQ(YesNoBox(0, " Exit QUILLDECK ? "), 0);
+}
+
+// A click on a button answers with its letter; a click beside the buttons does nothing, and the
+// areas under the box are off while it is open.
+TEST_F(BoxTest, ClicksOnTheButtons) {
+    StartMouse();
+    MouseArea below[] = {{0, 0, 79, 24, 'q', 0, 0}, kMouseAreaEnd};
+    InstallMouseAreas(below);
+    struct Case {
+        int col;
+        int answer;
+    } yesNo[] = {{36, 'N'}, {41, 'N'}, {46, 'Y'}, {52, 'Y'}};
+    for (const Case& c : yesNo) {
+        SCOPED_TRACE(c.col);
+        ForgetClicks();
+        InstallMouseAreas(below);
+        Click(44, 17);  // between the buttons
+        Click(c.col, 17);
+        EXPECT_EQ(YesNoBox(c.col > 44, " Delete it ? "), c.answer);
+        EXPECT_EQ(Mouse().areas, below);
+    }
+    const char* kButtons = "   < ^Skip >   < ^All >   < ^Cancel >";
+    const Case choice[] = {{23, 'S'}, {30, 'S'}, {34, 'A'}, {40, 'A'}, {44, 'C'}, {53, 'C'}};
+    for (const Case& c : choice) {
+        SCOPED_TRACE(c.col);
+        ForgetClicks();
+        InstallMouseAreas(below);
+        Click(31, 18);
+        Click(c.col, 18);
+        EXPECT_EQ(ChoiceBox(kButtons, "File exists"), c.answer);
+        EXPECT_EQ(Mouse().areas, below);
+    }
+    Keys({'k'});
+    EXPECT_EQ(input::ReadKey(), 'k');  // the last release produced no key
+    StopMouse();
 }
 
 TEST_F(BoxTest, ChoiceBoxButtons) {
