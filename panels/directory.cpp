@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -126,15 +127,10 @@ void QueryCurrentDrive(FilePanel& panel) {
     panel.nameCase = NameCaseOf(panel.drive.fileSystem);
 }
 
-// Links the nodes of a read (in read order, or in the order given); the counters of a read.
-FileNode* BuildList(const std::vector<FileNode*>& nodes, FilePanel* panel, bool sort) {
-    if (panel) {
-        for (const FileNode* n : nodes) {
-            ++panel->entryCount;
-            if (!IsDirectoryEntry(n->entry)) panel->totalBytes += n->entry.size;
-        }
-    }
-    return sort ? LinkInReadOrder(nodes, SortMode()) : LinkNodes(nodes);
+// The counters of a read for the entries of a list.
+void CountRead(const FileEntry& e, FilePanel& panel) {
+    ++panel.entryCount;
+    if (!IsDirectoryEntry(e)) panel.totalBytes += e.size;
 }
 
 void FreeBehindHead(FileNode* head) {
@@ -217,10 +213,10 @@ class NameIndex {
 
     // Adds a node; false when the table is half full or the node's address leaves no room for
     // the hash bits.
-    bool Add(FileNode* node) {
+    bool Add(FileNode* node) { return Add(node, HashOf(*node)); }
+    bool Add(FileNode* node, std::uint64_t hash) {
         const auto address = reinterpret_cast<std::uint64_t>(node);
         if (address >> kTagShift || ++count_ > slots_.size() / 2) return false;
-        const std::uint64_t hash = Hash(node->entry.name, IsDirectoryEntry(node->entry));
         std::size_t at = hash & mask_;
         while (slots_[at]) at = (at + 1) & mask_;
         slots_[at] = address | (hash >> kTagShift << kTagShift);
@@ -236,11 +232,19 @@ class NameIndex {
         return h ^ (h >> 32);
     }
 
+    static std::uint64_t HashOf(const FileNode& node) {
+        return Hash(node.entry.name, IsDirectoryEntry(node.entry));
+    }
+
     // Lookups come in a stream: the slot of a hash is fetched ahead, then the node it names.
     void FetchSlot(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
     void FetchNode(std::uint64_t hash) const {
-        const std::uint64_t slot = slots_[hash & mask_];
-        if (slot) __builtin_prefetch(reinterpret_cast<const void*>(slot & kAddressBits));
+        const std::uint64_t tag = hash >> kTagShift << kTagShift;
+        for (std::size_t at = hash & mask_; slots_[at]; at = (at + 1) & mask_) {
+            if ((slots_[at] & ~kAddressBits) != tag) continue;
+            __builtin_prefetch(reinterpret_cast<const void*>(slots_[at] & kAddressBits));
+            return;
+        }
     }
 
     // The first node added with this name and kind, or null.
@@ -269,12 +273,32 @@ class NameIndex {
 class RefreshIndex {
   public:
     RefreshIndex(FileNode* head, std::size_t expected) : compact_(expected) {
+        // Three steps a few nodes apart: the name fetched, the hash taken and its slot fetched,
+        // the node added.
+        constexpr std::size_t kAhead = 8;
+        FileNode* ring[2 * kAhead];
+        std::uint64_t hashes[2 * kAhead];
         std::size_t nodes = 0;
+        std::size_t added = 0;
         bool compact = true;
-        for (FileNode* n = head; n; n = n->next, ++nodes) {
+        const auto add = [&] {
+            const std::size_t at = added++ % std::size(ring);
+            compact = compact && compact_.Add(ring[at], hashes[at]);
+        };
+        for (FileNode* n = head; n; n = n->next) {
             n->marks |= kMarkStale;
-            compact = compact && compact_.Add(n);
+            __builtin_prefetch(n->entry.name.data());
+            ring[nodes++ % std::size(ring)] = n;
+            if (nodes > kAhead) {
+                const std::size_t at = (nodes - 1 - kAhead) % std::size(ring);
+                hashes[at] = NameIndex::HashOf(*ring[at]);
+                compact_.FetchSlot(hashes[at]);
+            }
+            if (nodes - added == std::size(ring)) add();
         }
+        for (std::size_t i = nodes > kAhead ? nodes - kAhead : added; i < nodes; ++i)
+            hashes[i % std::size(ring)] = NameIndex::HashOf(*ring[i % std::size(ring)]);
+        while (added < nodes) add();
         if (compact) return;
         compact_ = NameIndex(nodes);
         for (FileNode* n = head; n; n = n->next) {
@@ -425,11 +449,11 @@ int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
         panel.entryCount = 1;
         ShowAccessError(rc);
     } else {
-        std::vector<FileNode*> accepted;
+        std::deque<FileEntry> accepted;
         input::EscapeWatch escape;
         for (;;) {
             if (fold) FoldName(found.name);
-            if (AcceptsTraced(found.attributes, found.name, mask)) accepted.push_back(NewNode(FromFind(std::move(found))));
+            if (AcceptsTraced(found.attributes, found.name, mask)) CountRead(accepted.emplace_back(FromFind(std::move(found))), panel);
             if (!accepted.empty() && escape.Cancelled()) break;
             rc = platform::FindNext(handle, found);
             if (rc != OsError::NoError) break;
@@ -437,7 +461,7 @@ int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
         if (accepted.empty()) {
             head = ErrorNode(platform::Code(rc));
         } else {
-            head = BuildList(accepted, &panel, true);
+            head = ListInReadOrder(accepted, SortMode());
         }
     }
     panel.selectedCount = 0;
@@ -499,16 +523,19 @@ int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
             process(p.found, index.Find(p));
         };
         input::EscapeWatch escape;
-        for (OsError rc = first; rc == OsError::NoError; rc = platform::FindNext(handle, found)) {
-            if (fold) FoldName(found.name);
-            if (AcceptsTraced(found.attributes, found.name, mask)) {
-                if (arrived - done == std::size(ring)) step();
-                RefreshIndex::Pending& p = ring[arrived++ % std::size(ring)];
-                std::swap(p.found, found);
+        // The search delivers each entry straight into the ring's next free place.
+        std::swap(ring[0].found, found);
+        for (OsError rc = first; rc == OsError::NoError;) {
+            RefreshIndex::Pending& p = ring[arrived % std::size(ring)];
+            if (fold) FoldName(p.found.name);
+            if (AcceptsTraced(p.found.attributes, p.found.name, mask)) {
+                ++arrived;
                 index.Fetch(p);
                 if (arrived - done > kAhead) index.FetchNode(ring[(arrived - kAhead - 1) % std::size(ring)]);
             }
             if (escape.Cancelled()) break;
+            if (arrived - done == std::size(ring)) step();
+            rc = platform::FindNext(handle, ring[arrived % std::size(ring)].found);
         }
         while (done < arrived) step();
         FileNode* placed = ApplyRefresh(head, arrivals, SortMode());
@@ -610,12 +637,15 @@ int ReadWithEnumerator(FileNode*& head, std::string_view mask, FilePanel& panel,
         std::vector<FileNode*> accepted;
         input::EscapeWatch escape;
         while (rc == 0) {
-            if (AcceptsTraced(entry.attributes, entry.name, mask)) accepted.push_back(NewNode(std::move(entry)));
+            if (AcceptsTraced(entry.attributes, entry.name, mask)) {
+                CountRead(entry, panel);
+                accepted.push_back(NewNode(std::move(entry)));
+            }
             if (!accepted.empty() && escape.Cancelled()) break;
             entry = FileEntry{};
             rc = enumerate(entry, 1);
         }
-        head = accepted.empty() ? ErrorNode(rc) : BuildList(accepted, &panel, false);
+        head = accepted.empty() ? ErrorNode(rc) : LinkNodes(accepted);
     }
     panel.selectedCount = 0;
     panel.selectedBytes = 0;
@@ -634,14 +664,14 @@ int ListDirectory(FileNode*& head, std::string_view fileSpec, std::uint32_t attr
         head = NewNode(DotDot());
         return 1;
     }
-    std::vector<FileNode*> accepted;
+    std::deque<FileEntry> accepted;
     for (; rc == OsError::NoError; rc = platform::FindNext(handle, found))
-        if (Accepts(found.attributes, found.name, mask)) accepted.push_back(NewNode(FromFind(std::move(found))));
+        if (Accepts(found.attributes, found.name, mask)) accepted.push_back(FromFind(std::move(found)));
     if (accepted.empty()) {
         head = ErrorNode(platform::Code(rc));
         return 1;
     }
-    head = BuildList(accepted, nullptr, true);
+    head = ListInReadOrder(accepted, SortMode());
     return 0;
 }
 

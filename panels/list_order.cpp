@@ -119,16 +119,22 @@ OrderKey KeyOf(const FileEntry& e, std::uint32_t marks, int sortMode, bool resor
     return k;
 }
 
+// Sorts keys in the order, equal ones by their index: the result of a stable sort, without the
+// buffer of one.
 template <class Full>
 void SortKeys(std::vector<OrderKey>& keys, Full full) {
-    std::stable_sort(keys.begin(), keys.end(), [&full](const OrderKey& x, const OrderKey& y) {
+    std::sort(keys.begin(), keys.end(), [&full](const OrderKey& x, const OrderKey& y) {
         if (x.kind != y.kind) return x.kind < y.kind;
-        if (!(x.flags & kOrdered)) return false;
-        if (x.primary != y.primary) return x.primary < y.primary;
-        const std::uint8_t both = x.flags & y.flags;
-        if (!(both & kExactPrimary)) return full(x.index, y.index);
-        if (x.name != y.name) return x.name < y.name;
-        return (both & kWholeName) ? false : full(x.index, y.index);
+        if (x.flags & kOrdered) {
+            if (x.primary != y.primary) return x.primary < y.primary;
+            const std::uint8_t both = x.flags & y.flags;
+            if ((both & kExactPrimary) && x.name != y.name) return x.name < y.name;
+            if ((both & (kExactPrimary | kWholeName)) != (kExactPrimary | kWholeName)) {
+                if (full(x.index, y.index)) return true;
+                if (full(y.index, x.index)) return false;
+            }
+        }
+        return x.index < y.index;
     });
 }
 
@@ -299,20 +305,27 @@ void ResortNodes(FileNode* head, int sortMode) {
     MoveContents(nodes, keys);
 }
 
-FileNode* LinkInReadOrder(const std::vector<FileNode*>& nodes, int sortMode) {
-    if (nodes.size() >= 2) {
-        std::vector<OrderKey> keys;
-        keys.reserve(nodes.size());
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            keys.push_back(KeyOf(nodes[i]->entry, 0, sortMode, false, static_cast<std::uint32_t>(i)));
-        SortKeys(keys, [&](std::uint32_t a, std::uint32_t b) {
-            return ReadsBefore(nodes[a]->entry, nodes[b]->entry, sortMode);
-        });
-        MoveContents(nodes, keys);
+FileNode* ListInReadOrder(std::deque<FileEntry>& entries, int sortMode) {
+    std::vector<OrderKey> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keys.push_back(KeyOf(entries[i], 0, sortMode, false, static_cast<std::uint32_t>(i)));
+    SortKeys(keys, [&](std::uint32_t a, std::uint32_t b) { return ReadsBefore(entries[a], entries[b], sortMode); });
+    // The nodes are made in list order, one after the other; the entry a few places ahead is
+    // fetched while one is moved.
+    constexpr std::size_t kAhead = 8;
+    FileNode* head = nullptr;
+    FileNode* last = nullptr;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (k + kAhead < keys.size()) __builtin_prefetch(&entries[keys[k + kAhead].index]);
+        FileNode* node = NewNode(std::move(entries[keys[k].index]));
+        node->prev = last;
+        (last ? last->next : head) = node;
+        last = node;
     }
-    return LinkNodes(nodes);
+    entries.clear();
+    return head;
 }
-
 
 FileNode* LinkNodes(const std::vector<FileNode*>& nodes) {
     FileNode* prev = nullptr;
