@@ -1,6 +1,7 @@
 // Reading and ordering whole directories into a panel's list: directories of 10 000, 100 000 and
 // 1 000 000 empty files (or of the size `--entries=N` names), read in name order and in extension
-// order, refreshed unchanged, and re-sorted by size; beside them `ls -f`, `ls -l --sort=none` and
+// order, refreshed unchanged, and re-sorted by size (`--directory=PATH` lists a directory of one's
+// own instead); beside them `ls -f`, `ls -l --sort=none` and
 // `find -printf` on the same directories as the yardstick. The figures of the list: heap bytes per
 // entry, refresh against a fresh read (time and peak heap), two panels on one directory against
 // one, and the read against `find -printf` in the same run. The directories are made under /tmp
@@ -35,8 +36,15 @@ benchsupport::EmptyFileDirectories& Made() {
 }
 
 // Enters the directory of the benchmark's size with hidden files shown (no attribute reads).
+std::string gDirectory;  // --directory=PATH: a directory to list instead of a made one
+
+// The directory of the benchmark's size (or the one given).
+const std::string& Directory(benchmark::State& state) {
+    return gDirectory.empty() ? Made().Get(static_cast<int>(state.range(0))) : gDirectory;
+}
+
 const std::string& Enter(benchmark::State& state, int sortMode) {
-    const std::string& dir = Made().Get(static_cast<int>(state.range(0)));
+    const std::string& dir = Directory(state);
     platform::SetCurrentDirectory(dir);
     frame::Setup().options[18] = 1;
     frame::Setup().sortMode = static_cast<std::uint16_t>(sortMode);
@@ -113,7 +121,7 @@ void SortOnly(benchmark::State& state) {
 
 // A shell command on the directory, timed from outside, its output thrown away.
 void Command(benchmark::State& state, const char* command) {
-    const std::string& dir = Made().Get(static_cast<int>(state.range(0)));
+    const std::string& dir = Directory(state);
     const std::string line = std::string(command) + " '" + dir + "' > /dev/null";
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -243,7 +251,7 @@ void ReadAgainstFind(benchmark::State& state) {
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
-int gEntries = 0;  // --entries=N: the one directory size to run
+int gEntries = 0;  // --entries=N: the one directory size to run (the entries of --directory)
 
 void Sizes(benchmark::internal::Benchmark* b) {
     if (gEntries > 0) {
@@ -261,6 +269,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--entries=", 10) == 0) {
             gEntries = std::atoi(argv[i] + 10);
+        } else if (std::strncmp(argv[i], "--directory=", 12) == 0) {
+            gDirectory = argv[i] + 12;
         } else {
             argv[kept++] = argv[i];
         }

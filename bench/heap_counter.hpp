@@ -46,8 +46,9 @@ void* operator new[](std::size_t n) {
     return heapcounter::Counted(std::malloc(n ? n : 1));
 }
 void* operator new(std::size_t n, std::align_val_t a) {
-    return heapcounter::Counted(std::aligned_alloc(static_cast<std::size_t>(a), (n + static_cast<std::size_t>(a) - 1) &
-                                                                              ~(static_cast<std::size_t>(a) - 1)));
+    return heapcounter::Counted(
+        std::aligned_alloc(static_cast<std::size_t>(a),
+                           (n + static_cast<std::size_t>(a) - 1) & ~(static_cast<std::size_t>(a) - 1)));
 }
 void* operator new[](std::size_t n, std::align_val_t a) {
     return operator new(n, a);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <deque>
 #include <map>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -248,7 +247,9 @@ class NameIndex {
     }
 
     // The first node added with this name and kind, or null.
-    FileNode* Find(std::string_view name, bool directory) const { return Find(name, directory, Hash(name, directory)); }
+    FileNode* Find(std::string_view name, bool directory) const {
+        return Find(name, directory, Hash(name, directory));
+    }
     FileNode* Find(std::string_view name, bool directory, std::uint64_t hash) const {
         const std::uint64_t tag = hash >> kTagShift << kTagShift;
         for (std::size_t at = hash & mask_; slots_[at]; at = (at + 1) & mask_) {
@@ -453,7 +454,8 @@ int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
         input::EscapeWatch escape;
         for (;;) {
             if (fold) FoldName(found.name);
-            if (AcceptsTraced(found.attributes, found.name, mask)) CountRead(accepted.emplace_back(FromFind(std::move(found))), panel);
+            if (AcceptsTraced(found.attributes, found.name, mask))
+                CountRead(accepted.emplace_back(FromFind(std::move(found))), panel);
             if (!accepted.empty() && escape.Cancelled()) break;
             rc = platform::FindNext(handle, found);
             if (rc != OsError::NoError) break;

@@ -1,5 +1,6 @@
 // The file list model: one entry per directory entry, a doubly linked list of nodes with their
-// selection and comparison marks (nodes and names in the list storage), the drive figures, and the file panel that owns a list.
+// selection and comparison marks (nodes and names in the list storage), the drive figures, and
+// the file panel that owns a list.
 #pragma once
 
 #include <cstdint>
@@ -77,7 +78,9 @@ class EntryName {
     friend bool operator==(const EntryName& a, const std::string& b) { return a.view() == b; }
     friend std::ostream& operator<<(std::ostream& out, const EntryName& name) { return out << name.view(); }
     friend std::string operator+(const EntryName& a, std::string_view b) { return a.str().append(b); }
-    friend std::string operator+(std::string_view a, const EntryName& b) { return std::string(a).append(b.view()); }
+    friend std::string operator+(std::string_view a, const EntryName& b) {
+        return std::string(a).append(b.view());
+    }
 
   private:
     void Assign(std::string_view text);

@@ -5,12 +5,12 @@
 #include "platform/file_system.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -550,8 +550,9 @@ bool LocalFields(std::time_t time, std::tm& tm) {
             // A zone that counts leap seconds breaks times down otherwise: no shortcut there.
             std::tm mine{};
             BreakDown(first + slot.offset, mine);
-            slot.uniform = mine.tm_year == a.tm_year && mine.tm_mon == a.tm_mon && mine.tm_mday == a.tm_mday &&
-                           mine.tm_hour == a.tm_hour && mine.tm_min == a.tm_min && mine.tm_sec == a.tm_sec;
+            slot.uniform = mine.tm_year == a.tm_year && mine.tm_mon == a.tm_mon &&
+                           mine.tm_mday == a.tm_mday && mine.tm_hour == a.tm_hour &&
+                           mine.tm_min == a.tm_min && mine.tm_sec == a.tm_sec;
         }
     }
     if (!slot.uniform) return localtime_r(&time, &tm) != nullptr;

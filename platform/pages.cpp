@@ -10,13 +10,15 @@ namespace platform {
 
 void* AllocatePages(std::size_t bytes, std::size_t alignment) {
     for (;;) {
-        void* mapped = mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* mapped =
+            mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped != MAP_FAILED) {
             const auto start = reinterpret_cast<std::uintptr_t>(mapped);
             const std::uintptr_t aligned = (start + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
             if (aligned > start) munmap(mapped, aligned - start);
             const std::uintptr_t end = start + bytes + alignment;
-            if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
+            if (end > aligned + bytes)
+                munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
             return reinterpret_cast<void*>(aligned);
         }
         // As operator new does: the installed handler reports and ends the program.

@@ -247,11 +247,12 @@ TEST(ListOrder, RefreshPlacesArrivalsAsAWalkPerArrival) {
         std::vector<FileNode*> oldNodes;
         for (FileNode* n = head; n; n = n->next) oldNodes.push_back(n);
 
-        // Arrivals: old nodes revived, new nodes with marks of their own.
+        // Arrivals: old nodes revived, new nodes with marks of their own; now and then more than
+        // a few walks would place.
         std::vector<RefreshArrival> arrivals;
         Model model = old;
         std::vector<bool> revived(oldNodes.size());
-        for (int i = random.Below(25); i > 0; --i) {
+        for (int i = random.Below(round % 2 ? 25 : 90); i > 0; --i) {
             const int k = random.Below(static_cast<int>(oldNodes.size()) + 1);
             if (k < static_cast<int>(oldNodes.size()) && !revived[k] && random.Below(2)) {
                 revived[k] = true;
