@@ -203,27 +203,29 @@ void RefreshAgainstRead(benchmark::State& state) {
     state.counters["refresh_peak_per_read_peak"] = refreshPeak / readPeak;
 }
 
-// Start-up of one panel against two panels on the same directory (as the panel run starts them).
+// Start-up of two panels on the same directory (as the panel run starts them: the first reads,
+// the second copies) against one panel (the read alone).
 void TwoPanelsAgainstOne(benchmark::State& state) {
     Enter(state, 0);
-    double one = 0;
-    double two = 0;
+    double read = 0;
+    double copy = 0;
     for (auto _ : state) {
         panels::FilePanel first;
         panels::FilePanel second;
         auto start = std::chrono::steady_clock::now();
         panels::ReadDirectory(*first.list, first.mask, first);
-        one += Seconds(start);
-        panels::FreeList(*first.list);
+        read += Seconds(start);
         start = std::chrono::steady_clock::now();
-        panels::ReadDirectory(*first.list, first.mask, first);
         panels::CopyDirectoryList(*second.list, second, first);
-        two += Seconds(start);
+        copy += Seconds(start);
         benchmark::DoNotOptimize(second.entryCount);
         panels::FreeList(*first.list);
         panels::FreeList(*second.list);
     }
-    state.counters["two_per_one"] = two / one;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["read_ms"] = read / n * 1000;
+    state.counters["copy_ms"] = copy / n * 1000;
+    state.counters["two_per_one"] = (read + copy) / read;
 }
 
 // A read against `find -printf` of name, size and time (find must look at every entry too), in
@@ -284,9 +286,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("RefreshUnchanged", RefreshUnchanged)->Apply(Sizes);
     benchmark::RegisterBenchmark("ResortBySize", ResortBySize)->Apply(Sizes);
     benchmark::RegisterBenchmark("MemoryPerEntry", MemoryPerEntry)->Apply(Sizes)->Iterations(1);
-    benchmark::RegisterBenchmark("RefreshAgainstRead", RefreshAgainstRead)->Apply(Sizes);
-    benchmark::RegisterBenchmark("TwoPanelsAgainstOne", TwoPanelsAgainstOne)->Apply(Sizes);
-    benchmark::RegisterBenchmark("ReadAgainstFind", ReadAgainstFind)->Apply(Sizes);
+    // Ratios of two runs side by side: a few rounds each, so that one disturbed round weighs less.
+    benchmark::RegisterBenchmark("RefreshAgainstRead", RefreshAgainstRead)->Apply(Sizes)->Iterations(3);
+    benchmark::RegisterBenchmark("TwoPanelsAgainstOne", TwoPanelsAgainstOne)->Apply(Sizes)->Iterations(3);
+    benchmark::RegisterBenchmark("ReadAgainstFind", ReadAgainstFind)->Apply(Sizes)->Iterations(3);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
