@@ -585,13 +585,18 @@ void CopyDirectoryList(FileNode*& head, FilePanel& panel, const FilePanel& from)
     panel.entryCount = 0;
     panel.totalBytes = 0;
     FileNode* last = nullptr;
+    const FileNode* ahead = from.list ? *from.list : nullptr;  // whose name is fetched meanwhile
+    for (int i = 0; i < 8 && ahead; ++i) ahead = ahead->next;
     for (const FileNode* n = from.list ? *from.list : nullptr; n; n = n->next) {
+        if (ahead) {
+            __builtin_prefetch(ahead->entry.name.data());
+            ahead = ahead->next;
+        }
         FileNode* copy = NewNode(n->entry, n->marks == kMarkError ? kMarkError : 0);
         copy->prev = last;
         (last ? last->next : head) = copy;
         last = copy;
-        ++panel.entryCount;
-        if (!IsDirectoryEntry(copy->entry)) panel.totalBytes += copy->entry.size;
+        if (copy->marks != kMarkError) CountRead(copy->entry, panel);  // a read counts no error entry
     }
     panel.selectedCount = 0;
     panel.selectedBytes = 0;

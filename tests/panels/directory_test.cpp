@@ -333,6 +333,45 @@ TEST_F(DirectoryTest, RefreshOfABigDirectory) {
     EXPECT_EQ(entries, static_cast<std::int64_t>(expected.size()));
 }
 
+// The second panel on the first one's directory copies its list: what a read gives.
+TEST_F(DirectoryTest, CopyOfAListIsWhatAReadGives) {
+    Make({{"b.txt", 20}, {"a.c", 10}, {"sub", 0, 0, true}});
+    Read();
+    Node("a.c")->marks = kMarkSelected;
+    panel_.selectedCount = 1;
+    panel_.selectedBytes = 10;
+    FilePanel copy;
+    copy.entryCount = 99;
+    CopyDirectoryList(*copy.list, copy, panel_);
+    FilePanel read;
+    ReadDirectory(*read.list, "*.*", read);
+    Names copied;
+    Names readNames;
+    for (const FileNode* n = *copy.list; n; n = n->next) {
+        copied.push_back(n->entry.name);
+        EXPECT_EQ(n->marks, 0u);
+        if (n->next) {
+            EXPECT_EQ(n->next->prev, n);
+        }
+    }
+    for (const FileNode* n = *read.list; n; n = n->next) readNames.push_back(n->entry.name);
+    EXPECT_EQ(copied, readNames);
+    EXPECT_EQ(copy.entryCount, read.entryCount);
+    EXPECT_EQ(copy.totalBytes, 30);
+    EXPECT_EQ(copy.selectedCount, 0);
+    EXPECT_EQ(copy.nameCase, read.nameCase);
+    EXPECT_EQ(copy.volumeLabel, read.volumeLabel);
+    FreeList(*copy.list);
+    FreeList(*read.list);
+
+    panel_.layout = kLayoutTreeOriented;
+    Read("*.zz");  // the error pseudo-entry stays one
+    CopyDirectoryList(*copy.list, copy, panel_);
+    EXPECT_TRUE(IsErrorEntry(*copy.list));
+    EXPECT_EQ(copy.entryCount, panel_.entryCount);
+    FreeList(*copy.list);
+}
+
 TEST_F(DirectoryTest, RefreshOfAnEmptiedListAndOfAnUnreadList) {
     panel_.layout = kLayoutTreeOriented;
     Make({{"x.c", 1}});
