@@ -14,8 +14,9 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 #include "bench/bench_support.hpp"
 #include "bench/heap_counter.hpp"
@@ -250,7 +251,8 @@ void ReadAgainstFind(benchmark::State& state) {
     state.counters["read_ms"] = read / n * 1000;
     state.counters["find_ms"] = found / n * 1000;
     state.counters["read_per_find"] = read / found;
-    state.counters["cores"] = std::thread::hardware_concurrency();
+    cpu_set_t cpus;
+    state.counters["cores"] = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
 }
 
 int gEntries = 0;  // --entries=N: the one directory size to run (the entries of --directory)
