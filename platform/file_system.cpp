@@ -523,8 +523,9 @@ void BreakDown(std::time_t local, std::tm& tm) {
 
 // Local calendar fields of a time, as localtime_r gives them: by the offset of the time's UTC day
 // where that day has one offset from its first to its last second (the usual case; looked up once
-// per day and thread), else by localtime_r itself. localtime_r takes a process-wide lock, which
-// threads describing many entries at once would queue for.
+// per day and thread, and again after tzset names another zone), else by localtime_r itself.
+// localtime_r takes a process-wide lock, which threads describing many entries at once would
+// queue for.
 bool LocalFields(std::time_t time, std::tm& tm) {
     constexpr std::time_t kDay = 86400;
     constexpr std::time_t kCached = std::time_t{1} << 40;  // far beyond every packable date
@@ -532,12 +533,13 @@ bool LocalFields(std::time_t time, std::tm& tm) {
         long long day = -1;
         long offset = 0;
         bool uniform = false;
+        const char* zone = nullptr;  // tzname[0] when the slot was filled
     };
     thread_local DayOffset days[64];
     if (time < kDay || time >= kCached) return localtime_r(&time, &tm) != nullptr;
     const long long day = time / kDay;
     DayOffset& slot = days[day & 63];
-    if (slot.day != day) {
+    if (slot.day != day || slot.zone != tzname[0]) {
         slot.day = day;
         const std::time_t first = day * kDay;
         const std::time_t last = first + kDay - 1;
@@ -545,6 +547,7 @@ bool LocalFields(std::time_t time, std::tm& tm) {
         std::tm b{};
         slot.uniform = localtime_r(&first, &a) && localtime_r(&last, &b) && a.tm_gmtoff == b.tm_gmtoff &&
                        a.tm_gmtoff > -kDay && a.tm_gmtoff < kDay;
+        slot.zone = tzname[0];
         slot.offset = a.tm_gmtoff;
         if (slot.uniform) {
             // A zone that counts leap seconds breaks times down otherwise: no shortcut there.

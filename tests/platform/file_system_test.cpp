@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -266,6 +269,39 @@ TEST_F(FileSystemTest, PackedDatesAreLocalAndClamped) {
         EXPECT_EQ(entry.modified.tv_nsec, 123456789);
     }
     EXPECT_EQ(UnpackDateTime(PackDateTime(june)), june - 1);
+}
+
+// Packed dates agree with localtime_r around daylight-saving changes, in zones with half-hour
+// offsets and in a zone that counts leap seconds.
+TEST(PackedDateTimeTest, AgreesWithLocaltimeAcrossZoneChanges) {
+    const char* saved = std::getenv("TZ");
+    const std::string kept = saved ? saved : "";
+    for (const char* zone :
+         {"Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe", "right/Europe/Berlin", "UTC"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        // Every 7 minutes over the changes of spring and autumn 2021, and a spread of years.
+        std::vector<std::time_t> times;
+        for (std::time_t t = 1616889600 - 3 * 86400; t < 1616889600 + 3 * 86400; t += 420) times.push_back(t);
+        for (std::time_t t = 1635638400 - 3 * 86400; t < 1635638400 + 3 * 86400; t += 420) times.push_back(t);
+        for (std::time_t t = 86400; t < 4102444800; t += 9999991) times.push_back(t);
+        for (const std::time_t t : times) {
+            std::tm tm{};
+            ASSERT_NE(localtime_r(&t, &tm), nullptr);
+            const PackedDateTime p = PackDateTime(t);
+            if (tm.tm_year + 1900 < 1980 || tm.tm_year + 1900 > 2107) continue;
+            EXPECT_EQ(p.date, ((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday)
+                << zone << " " << t;
+            EXPECT_EQ(p.time, (tm.tm_hour << 11) | (tm.tm_min << 5) | (std::min(tm.tm_sec, 59) / 2))
+                << zone << " " << t;
+        }
+    }
+    if (saved) {
+        setenv("TZ", kept.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST_F(FileSystemTest, LinksShowTheirTargetAndAreFlagged) {
