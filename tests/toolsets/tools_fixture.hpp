@@ -79,9 +79,9 @@ protected:
             for (int key : keys) Keys({key});
         });
     }
-    // The cursor onto a name through "Goto :".
-    void GotoName(const std::string& name) {
-        Keys({'g'});
+    // The cursor onto a name through File > Goto (typed letters go to the command line).
+    void ThenGoto(const std::string& name) {
+        Then([this] { Keys({frame::keys::ALT_F, 'G'}); });
         Then([this, name] {
             Type(name);
             Keys({input::RETURN});
