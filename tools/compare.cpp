@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
 #include "frame/settings.hpp"
@@ -139,21 +140,68 @@ void MarkAgainst(FileNode& node, const FileEntry* partner, std::string_view node
     SetStatus(node, partnerEarlier ? panels::kMarkNew : panels::kMarkOld);
 }
 
+// Open addressing over the hashes of the names: a probe compares the stored hash first, so the
+// names of other entries are read only on a real match.
+class NameTable {
+  public:
+    void Build(const FileNode* list, bool folded) {
+        std::size_t count = 0;
+        for (const FileNode* n = list; n; n = n->next) ++count;
+        std::size_t size = 16;
+        while (size < count * 2) size *= 2;
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+        folded_ = folded;
+        for (const FileNode* n = list; n; n = n->next) {
+            if (!n->entry || panels::IsErrorEntry(n)) continue;
+            const std::string key = folded ? LowerAscii(n->entry->name) : std::string();
+            const std::string_view name = folded ? std::string_view(key) : std::string_view(n->entry->name);
+            const std::uint64_t hash = Hash(name);
+            std::size_t i = hash & mask_;
+            bool present = false;
+            for (; slots_[i].node; i = (i + 1) & mask_) {
+                if (slots_[i].hash == hash && Equal(slots_[i].node, name)) {
+                    present = true;  // the first of equal names is the partner
+                    break;
+                }
+            }
+            if (!present) slots_[i] = Slot{hash, n};
+        }
+    }
+    const FileNode* Find(std::string_view name) const {
+        if (slots_.empty()) return nullptr;
+        const std::uint64_t hash = Hash(name);
+        for (std::size_t i = hash & mask_; slots_[i].node; i = (i + 1) & mask_) {
+            if (slots_[i].hash == hash && Equal(slots_[i].node, name)) return slots_[i].node;
+        }
+        return nullptr;
+    }
+    bool Empty() const { return slots_.empty(); }
+
+  private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        const FileNode* node = nullptr;
+    };
+    static std::uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    bool Equal(const FileNode* node, std::string_view name) const {
+        const std::string_view own(node->entry->name);
+        return folded_ ? own.size() == name.size() && LowerAscii(own) == name : own == name;
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    bool folded_ = false;
+};
+
 struct PartnerIndex::Tables {
-    std::unordered_map<std::string_view, const FileNode*> exact;
-    mutable std::unique_ptr<std::unordered_map<std::string, const FileNode*>> folded;
+    NameTable exact;
+    mutable NameTable folded;  // built on the first name without an exact partner
     const FileNode* list = nullptr;
 };
 
 PartnerIndex::PartnerIndex(const FileNode* list) : tables_(new Tables) {
     tables_->list = list;
-    std::size_t count = 0;
-    for (const FileNode* n = list; n; n = n->next) ++count;
-    tables_->exact.reserve(count);
-    for (const FileNode* n = list; n; n = n->next) {
-        if (!n->entry || panels::IsErrorEntry(n)) continue;
-        tables_->exact.emplace(std::string_view(n->entry->name), n);
-    }
+    tables_->exact.Build(list, false);
 }
 
 PartnerIndex::~PartnerIndex() {
@@ -162,20 +210,10 @@ PartnerIndex::~PartnerIndex() {
 
 const FileNode* PartnerIndex::Find(const FileEntry& entry) const {
     const std::string_view name(entry.name);
-    const FileNode* found = nullptr;
-    if (const auto it = tables_->exact.find(name); it != tables_->exact.end()) {
-        found = it->second;
-    } else {
-        // Built on the first name without an exact partner: most comparisons never need it.
-        if (!tables_->folded) {
-            tables_->folded = std::make_unique<std::unordered_map<std::string, const FileNode*>>();
-            tables_->folded->reserve(tables_->exact.size());
-            for (const FileNode* n = tables_->list; n; n = n->next) {
-                if (!n->entry || panels::IsErrorEntry(n)) continue;
-                tables_->folded->emplace(LowerAscii(n->entry->name), n);  // the first of equal names wins
-            }
-        }
-        if (const auto it = tables_->folded->find(LowerAscii(name)); it != tables_->folded->end()) found = it->second;
+    const FileNode* found = tables_->exact.Find(name);
+    if (!found) {
+        if (tables_->folded.Empty()) tables_->folded.Build(tables_->list, true);
+        found = tables_->folded.Find(LowerAscii(name));
     }
     if (!found || IsDirectoryEntry(*found->entry) != IsDirectoryEntry(entry)) return nullptr;
     return found;
