@@ -226,4 +226,70 @@ TEST_F(SplitTest, ThePiecesAreNeverTheFileItself) {
     EXPECT_TRUE(NoTemporaryFiles(left_.Path()));
 }
 
+// The right directory stands for a diskette drive: a volume on a removable device gets A:.
+class RemovableSplitTest : public SplitTest {
+protected:
+    void SetUp() override {
+        SplitTest::SetUp();
+        fs::create_directories(sys_.Path() / "qdfloppy0");
+        WriteAll(sys_ / "qdfloppy0/removable", "1\n");
+        platform::MountSource source;
+        source.tableText = "/dev/root / ext4 rw 0 0\n/dev/qdfloppy0 " + right_.Path().string() + " ext4 rw 0 0\n";
+        source.sysBlockDir = sys_.Path().string();
+        source.labelDir = sys_.Path().string();
+        platform::SetMountSource(source);
+    }
+    void TearDown() override {
+        platform::SetMountSource(platform::MountSource{});
+        SplitTest::TearDown();
+    }
+    testsupport::TempDir sys_{"qd-sys"};
+};
+
+TEST_F(RemovableSplitTest, EachPieceAsksForItsDiskAndTheBuildKeepsThePieces) {
+    ASSERT_EQ(platform::DriveLetter(platform::DriveOfPath(right_.Path().string())), 'A');
+    const std::string data = Pattern(kBig);
+    WriteAll(left_ / "big.dat", data);
+    for (int disk = 0; disk < 3; ++disk) ThenShows("Enter disk in drive A !", {RETURN});
+    platform::SetCurrentDirectory(left_.Path().string());
+    tools::SplitRequest request;
+    request.destination = right_.Path().string();
+    EXPECT_EQ(tools::SplitInto("big.dat", request), 0);
+    EXPECT_EQ(Names(right_.Path()), (std::vector<std::string>{"BIG.000", "BIG.001", "BIG.002"}));
+    // A piece that is not there is asked for until it is.
+    fs::rename(right_ / "BIG.002", left_ / "kept");
+    Then([this] {
+        EXPECT_NE(Dump().find(" Enter disk with file '" + (right_ / "BIG.002") + "' in drive 'A'"), std::string::npos) << Dump();
+        fs::rename(left_ / "kept", right_ / "BIG.002");
+        Keys({RETURN});
+    });
+    fs::remove(left_ / "big.dat");
+    EXPECT_EQ(tools::BuildInto(right_ / "BIG.000", left_.Path().string()), 0);
+    EXPECT_TRUE(ReadAll(left_ / "big.dat") == data);
+    EXPECT_EQ(Names(right_.Path()).size(), 3u);  // pieces on a diskette stay
+}
+
+TEST_F(RemovableSplitTest, FitToDiskFillsTheDiskWhateverSizeWasTyped) {
+    WriteAll(left_ / "big.dat", Pattern(kBig));
+    ThenShows("Enter disk in drive A !", {RETURN});
+    platform::SetCurrentDirectory(left_.Path().string());
+    tools::SplitRequest request;
+    request.destination = right_.Path().string();
+    request.fitToDisk = true;  // the disk has room for the whole file
+    EXPECT_EQ(tools::SplitInto("big.dat", request), 0);
+    EXPECT_EQ(Names(right_.Path()), std::vector<std::string>{"BIG.000"});
+    EXPECT_EQ(fs::file_size(right_ / "BIG.000"), kBig + 291);
+}
+
+TEST_F(RemovableSplitTest, EscAtTheDiskQuestionEndsTheSplit) {
+    WriteAll(left_ / "big.dat", Pattern(kBig));
+    ThenShows("Enter disk in drive A !", {RETURN});
+    ThenShows("Enter disk in drive A !", {input::ESC});
+    platform::SetCurrentDirectory(left_.Path().string());
+    tools::SplitRequest request;
+    request.destination = right_.Path().string();
+    EXPECT_EQ(tools::SplitInto("big.dat", request), 0);
+    EXPECT_EQ(Names(right_.Path()), std::vector<std::string>{"BIG.000"});
+}
+
 }  // namespace
