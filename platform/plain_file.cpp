@@ -12,6 +12,8 @@
 #include <csignal>
 #include <random>
 
+#include "platform/regular_file.hpp"
+
 extern char** environ;
 
 namespace platform {
@@ -65,15 +67,11 @@ OsError QueryFileFacts(std::string_view path, FileFacts& facts) {
 }
 
 OsError OpenRegularForReading(std::string_view path, PlainFile& file, FileFacts* facts) {
-    // O_NONBLOCK: opening a FIFO without a writer must not wait; it is refused right after.
-    const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return LastError();
+    const int fd = OpenRegularFile(std::string(path));
+    if (fd < 0) return errno == ENOENT ? OsError::FileNotFound : LastError();
     PlainFile opened(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0) return LastError();
-    if (!S_ISREG(st.st_mode)) return OsError::AccessDenied;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (facts) *facts = FactsOf(st);
     file = std::move(opened);
     return OsError::NoError;

@@ -49,8 +49,8 @@ inline bool SameFile(const FileFacts& a, const FileFacts& b) {
 // The facts of the file a path names (a final symbolic link followed).
 OsError QueryFileFacts(std::string_view path, FileFacts& facts);
 
-// Opens a regular file for reading. A FIFO, socket, device or directory is refused with
-// AccessDenied without waiting for a writer.
+// Opens a regular file for reading. A FIFO, socket, device or directory is refused (as not
+// found) without waiting for a writer.
 OsError OpenRegularForReading(std::string_view path, PlainFile& file, FileFacts* facts = nullptr);
 
 // Reads until count bytes are in or the file ends; got tells how many came.
