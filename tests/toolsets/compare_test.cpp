@@ -105,6 +105,21 @@ TEST_F(CompareTest, BinaryComparisonFindsOneByteInTheSecondBlockAndCountsAnUnrea
     Run(left_.Path().string(), right_.Path().string());
 }
 
+TEST_F(CompareTest, EscInTheFirstPassLeavesTheSecondPanelUnmarked) {
+    Put(left_, "one.txt", "1");
+    Put(left_, "two.txt", "2");
+    Put(right_, "only.txt", "r");
+    Keys({frame::keys::ALT_R, 'o', ESC});  // Esc waits while the first file is compared
+    ThenShows(" Cancel operation ? ", {'y'});
+    Then([this] {
+        EXPECT_EQ(Status(1, "one"), "-");
+        EXPECT_EQ(Status(1, "two"), " ");  // the comparison ended after the first file
+        EXPECT_EQ(Status(41, "only"), " ");
+    });
+    ThenQuit();
+    Run(left_.Path().string(), right_.Path().string());
+}
+
 TEST(CompareFilesTest, ContentsBlockByBlock) {
     testsupport::TempDir dir{"qd-cmp"};
     const std::string data = Pattern(70000);
