@@ -214,6 +214,16 @@ TEST_F(SplitTest, ThePiecesAreNeverTheFileItself) {
     request.pieceSize = 1000;
     EXPECT_EQ(tools::SplitInto("A.000", request), 1);
     EXPECT_EQ(ReadAll(left_ / "A.000"), "precious");
+    // A second name of the file in the place of a piece.
+    WriteAll(left_ / "big.dat", "precious too");
+    fs::create_hard_link(left_ / "big.dat", left_ / "BIG.000");
+    Then([this] {
+        EXPECT_NE(Dump().find("is the file to split"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    EXPECT_EQ(Split(1000), 1);
+    EXPECT_EQ(ReadAll(left_ / "big.dat"), "precious too");
+    fs::remove(left_ / "BIG.000");
     // A header whose name is the first piece's: the build would replace the piece it reads.
     WriteAll(left_ / "P.000", tools::EncodeSplitHeader({tools::kSplitKindSmall, "P.000", 5}) + "hello");
     const std::string before = ReadAll(left_ / "P.000");
@@ -224,6 +234,23 @@ TEST_F(SplitTest, ThePiecesAreNeverTheFileItself) {
     EXPECT_EQ(tools::BuildInto(left_ / "P.000", ""), 1);
     EXPECT_EQ(ReadAll(left_ / "P.000"), before);
     EXPECT_TRUE(NoTemporaryFiles(left_.Path()));
+}
+
+TEST_F(SplitTest, ACancelledSplitOrBuildLeavesNoPartialFile) {
+    const std::string data = Pattern(kBig);
+    WriteAll(left_ / "big.dat", data);
+    Keys({input::ESC});  // seen after the first block
+    ThenShows(" Cancel operation ? ", {'y'});
+    EXPECT_EQ(Split(3000000), 0);
+    EXPECT_EQ(Names(left_.Path()), std::vector<std::string>{"big.dat"});
+    ASSERT_EQ(Split(1450000), 0);
+    WriteAll(right_ / "big.dat", "old");
+    Keys({input::ESC});
+    ThenShows(" Cancel operation ? ", {'y'});
+    EXPECT_EQ(tools::BuildInto(Piece(0), right_.Path().string()), 0);
+    EXPECT_EQ(ReadAll(right_ / "big.dat"), "old");
+    EXPECT_EQ(Names(right_.Path()), std::vector<std::string>{"big.dat"});
+    EXPECT_EQ(Names(left_.Path()).size(), 4u);  // the pieces stay
 }
 
 // The right directory stands for a diskette drive: a volume on a removable device gets A:.
