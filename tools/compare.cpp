@@ -219,6 +219,48 @@ const FileNode* PartnerIndex::Find(const FileEntry& entry) const {
     return found;
 }
 
+namespace {
+
+// The entry of name in directory: exactly that name, else the first that differs only in case.
+bool FindInDirectory(std::string_view directory, std::string_view name, platform::FindEntry& found) {
+    if (platform::QueryPathInfo(platform::JoinPath(directory, name), found, 0) == platform::OsError::NoError) return true;
+    const std::string wanted = LowerAscii(name);
+    platform::FindHandle handle;
+    platform::FindEntry entry;
+    for (platform::OsError error = platform::FindFirst(directory, "*", platform::kAttrAll, handle, entry);
+         error == platform::OsError::NoError; error = platform::FindNext(handle, entry)) {
+        if (entry.name.size() == wanted.size() && LowerAscii(entry.name) == wanted) {
+            found = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void CompareWithDirectory(FileNode& node, std::string_view nodePath, std::string_view directory, bool byContent) {
+    if (!node.entry) return;
+    CompareRule rule = RuleFromSettings(byContent);
+    rule.keepStatus = true;
+    platform::FindEntry found;
+    FileEntry partner;
+    // Entries of global lists carry a relative path: the name alone is looked for.
+    const std::string_view name(node.entry->name);
+    const std::size_t slash = name.find_last_of('/');
+    const std::string_view own = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    const bool exists =
+        FindInDirectory(directory, own, found) && platform::IsDirectory(found) == IsDirectoryEntry(*node.entry);
+    if (exists) {
+        partner.attributes = found.attributes;
+        partner.date = found.date;
+        partner.time = found.time;
+        partner.size = static_cast<std::int64_t>(found.size);
+    }
+    const std::string partnerPath = exists ? platform::JoinPath(directory, found.name) : std::string();
+    MarkAgainst(node, exists ? &partner : nullptr, nodePath, partnerPath, rule);
+}
+
 bool CompareDirectories(panels::FilePanel& first, panels::FilePanel& second, bool byContent) {
     CompareRule rule = RuleFromSettings(byContent);
     // Members of an archive have no file to read: they are compared by date, time and size.

@@ -50,6 +50,12 @@ class PartnerIndex {
     Tables* tables_;
 };
 
+// Marks one entry of a list against the entry of its name in another directory (the selected-
+// files runner's compare): exact name first, one differing only in case when there is none.
+// Equal entries lose only their selection. nodePath is where the entry's own file is.
+void CompareWithDirectory(panels::FileNode& node, std::string_view nodePath, std::string_view directory,
+                          bool byContent);
+
 // Compares the files of the two lists of panels first and second and marks both: first every
 // file of first against second, then every file of second against first. Esc answered with Yes
 // ends it (what is marked stays). Both panels are recounted; the caller redraws them. Returns

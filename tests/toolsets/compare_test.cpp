@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/file_system.hpp"
 #include "tests/toolsets/tools_fixture.hpp"
 
 namespace {
@@ -143,6 +144,51 @@ TEST(CompareFilesTest, ContentsBlockByBlock) {
     EXPECT_EQ(tools::CompareContents(dir / "empty1", dir / "empty2"), tools::ContentResult::Equal);
     EXPECT_EQ(tools::CompareContents(dir / "a", dir / "missing"), tools::ContentResult::OpenErrorSecond);
     EXPECT_EQ(tools::CompareContents(dir.Path().string(), dir / "a"), tools::ContentResult::OpenErrorFirst);
+}
+
+// The selected-files runner's compare: one entry against the entry of its name in a directory.
+TEST(CompareWithDirectoryTest, ExactNameFirstThenCaseOnlyAndEqualEntriesLoseOnlyTheirSelection) {
+    frame::Setup() = frame::SetupRecord{};
+    testsupport::TempDir mine{"qd-mine"};
+    testsupport::TempDir theirs{"qd-theirs"};
+    WriteAll(mine / "x.txt", "same");
+    WriteAll(theirs / "x.txt", "same");
+    WriteAll(theirs / "X.TXT", "longer text");
+    WriteAll(mine / "only.txt", "a");
+    WriteAll(mine / "Case.txt", "abc");
+    WriteAll(theirs / "case.TXT", "abd");
+    for (const char* name : {"x.txt", "X.TXT", "case.TXT"}) {
+        fs::last_write_time(theirs / name, fs::last_write_time(mine / "x.txt"));
+    }
+    fs::last_write_time(mine / "Case.txt", fs::last_write_time(mine / "x.txt"));
+    auto node = [](const std::string& name, std::int64_t size, const std::string& path) {
+        panels::FileEntry entry;
+        entry.name = name;
+        entry.size = size;
+        platform::FindEntry info;
+        EXPECT_EQ(platform::QueryPathInfo(path, info, 0), platform::OsError::NoError);
+        entry.date = info.date;
+        entry.time = info.time;
+        return panels::FileNode{nullptr, nullptr, new panels::FileEntry(entry), 0, nullptr};
+    };
+    struct Case {
+        const char* name;
+        std::int64_t size;
+        bool byContent;
+        std::uint32_t expected;
+    } cases[] = {
+        {"x.txt", 4, false, panels::kMarkNew},  // kept from before: equal entries only lose the selection
+        {"only.txt", 1, false, panels::kMarkSelected | panels::kMarkDifferent},
+        {"Case.txt", 3, false, panels::kMarkNew},  // same size and time: only the selection goes
+        {"Case.txt", 3, true, panels::kMarkSelected | panels::kMarkAttention},
+    };
+    for (const Case& c : cases) {
+        panels::FileNode n = node(c.name, c.size, mine / c.name);
+        n.marks = panels::kMarkSelected | panels::kMarkNew;
+        tools::CompareWithDirectory(n, mine / c.name, theirs.Path().string(), c.byContent);
+        EXPECT_EQ(n.marks, c.expected) << c.name << (c.byContent ? " by content" : "");
+        delete n.entry;
+    }
 }
 
 }  // namespace
