@@ -28,13 +28,21 @@ constexpr std::uint32_t kCompareMarks = panels::kMarkOld | panels::kMarkNew | pa
                                         panels::kMarkLeftNewer | panels::kMarkRightNewer |
                                         panels::kMarkAttention;
 
+// The one place that knows how a node holds its entry.
+bool HasEntry(const FileNode* node) {
+    return node && node->entry;
+}
+const FileEntry& EntryOf(const FileNode& node) {
+    return *node.entry;
+}
+
 bool IsDirectoryEntry(const FileEntry& entry) {
     return (entry.attributes & panels::kAttrDirectory) != 0;
 }
 
 // Entries that take part: files only, neither ".." nor the error pseudo-entry.
 bool Comparable(const FileNode* node) {
-    return node && node->entry && !panels::IsErrorEntry(node) && !IsDirectoryEntry(*node->entry);
+    return HasEntry(node) && !panels::IsErrorEntry(node) && !IsDirectoryEntry(EntryOf(*node));
 }
 
 std::string LowerAscii(std::string_view text) {
@@ -126,7 +134,7 @@ void MarkAgainst(FileNode& node, const FileEntry* partner, std::string_view node
         }
         return;
     }
-    const FileEntry& own = *node.entry;
+    const FileEntry& own = EntryOf(node);
     if (own.date == partner->date && own.time == partner->time) {
         if (own.size == partner->size || rule.ignoreSize) {
             ClearStatus(node, rule);
@@ -153,9 +161,9 @@ class NameTable {
         mask_ = size - 1;
         folded_ = folded;
         for (const FileNode* n = list; n; n = n->next) {
-            if (!n->entry || panels::IsErrorEntry(n)) continue;
-            const std::string key = folded ? LowerAscii(n->entry->name) : std::string();
-            const std::string_view name = folded ? std::string_view(key) : std::string_view(n->entry->name);
+            if (!HasEntry(n) || panels::IsErrorEntry(n)) continue;
+            const std::string key = folded ? LowerAscii(EntryOf(*n).name) : std::string();
+            const std::string_view name = folded ? std::string_view(key) : std::string_view(EntryOf(*n).name);
             const std::uint64_t hash = Hash(name);
             std::size_t i = hash & mask_;
             bool present = false;
@@ -185,7 +193,7 @@ class NameTable {
     };
     static std::uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
     bool Equal(const FileNode* node, std::string_view name) const {
-        const std::string_view own(node->entry->name);
+        const std::string_view own(EntryOf(*node).name);
         return folded_ ? own.size() == name.size() && LowerAscii(own) == name : own == name;
     }
     std::vector<Slot> slots_;
@@ -215,7 +223,7 @@ const FileNode* PartnerIndex::Find(const FileEntry& entry) const {
         if (tables_->folded.Empty()) tables_->folded.Build(tables_->list, true);
         found = tables_->folded.Find(LowerAscii(name));
     }
-    if (!found || IsDirectoryEntry(*found->entry) != IsDirectoryEntry(entry)) return nullptr;
+    if (!found || IsDirectoryEntry(EntryOf(*found)) != IsDirectoryEntry(entry)) return nullptr;
     return found;
 }
 
@@ -240,17 +248,17 @@ bool FindInDirectory(std::string_view directory, std::string_view name, platform
 }  // namespace
 
 void CompareWithDirectory(FileNode& node, std::string_view nodePath, std::string_view directory, bool byContent) {
-    if (!node.entry) return;
+    if (!HasEntry(&node)) return;
     CompareRule rule = RuleFromSettings(byContent);
     rule.keepStatus = true;
     platform::FindEntry found;
     FileEntry partner;
     // Entries of global lists carry a relative path: the name alone is looked for.
-    const std::string_view name(node.entry->name);
+    const std::string_view name(EntryOf(node).name);
     const std::size_t slash = name.find_last_of('/');
     const std::string_view own = slash == std::string_view::npos ? name : name.substr(slash + 1);
     const bool exists =
-        FindInDirectory(directory, own, found) && platform::IsDirectory(found) == IsDirectoryEntry(*node.entry);
+        FindInDirectory(directory, own, found) && platform::IsDirectory(found) == IsDirectoryEntry(EntryOf(node));
     if (exists) {
         partner.attributes = found.attributes;
         partner.date = found.date;
@@ -273,16 +281,16 @@ bool CompareDirectories(panels::FilePanel& first, panels::FilePanel& second, boo
         const PartnerIndex partners(*second.list);
         for (FileNode* n = *first.list; n && !cancelled; n = n->next) {
             if (!Comparable(n)) continue;
-            const FileNode* partner = partners.Find(*n->entry);
-            const std::string ownPath = rule.byContent ? PathOf(first, n->entry->name) : std::string();
+            const FileNode* partner = partners.Find(EntryOf(*n));
+            const std::string ownPath = rule.byContent ? PathOf(first, EntryOf(*n).name) : std::string();
             const std::string partnerPath =
-                rule.byContent && partner ? PathOf(second, partner->entry->name) : std::string();
+                rule.byContent && partner ? PathOf(second, EntryOf(*partner).name) : std::string();
             if (rule.byContent && partner) {
                 const bool differs = CompareFiles(ownPath, partnerPath);
                 contentResults.emplace(partner, std::make_pair(n, differs));
-                MarkAgainst(*n, partner->entry, ownPath, partnerPath, rule, &differs);
+                MarkAgainst(*n, &EntryOf(*partner), ownPath, partnerPath, rule, &differs);
             } else {
-                MarkAgainst(*n, partner ? partner->entry : nullptr, ownPath, partnerPath, rule);
+                MarkAgainst(*n, partner ? &EntryOf(*partner) : nullptr, ownPath, partnerPath, rule);
             }
             cancelled = watch.Cancelled();
         }
@@ -293,14 +301,14 @@ bool CompareDirectories(panels::FilePanel& first, panels::FilePanel& second, boo
         const PartnerIndex partners(*first.list);
         for (FileNode* n = *second.list; n && !cancelled; n = n->next) {
             if (!Comparable(n)) continue;
-            const FileNode* partner = partners.Find(*n->entry);
-            const std::string ownPath = rule.byContent ? PathOf(second, n->entry->name) : std::string();
+            const FileNode* partner = partners.Find(EntryOf(*n));
+            const std::string ownPath = rule.byContent ? PathOf(second, EntryOf(*n).name) : std::string();
             const std::string partnerPath =
-                rule.byContent && partner ? PathOf(first, partner->entry->name) : std::string();
+                rule.byContent && partner ? PathOf(first, EntryOf(*partner).name) : std::string();
             const auto known = contentResults.find(n);
             const bool* differs =
                 known != contentResults.end() && known->second.first == partner ? &known->second.second : nullptr;
-            MarkAgainst(*n, partner ? partner->entry : nullptr, ownPath, partnerPath, rule, differs);
+            MarkAgainst(*n, partner ? &EntryOf(*partner) : nullptr, ownPath, partnerPath, rule, differs);
             cancelled = watch.Cancelled();
         }
     }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "panels/directory.hpp"
 #include "platform/file_system.hpp"
 #include "tests/toolsets/tools_fixture.hpp"
 
@@ -169,7 +170,7 @@ TEST(CompareWithDirectoryTest, ExactNameFirstThenCaseOnlyAndEqualEntriesLoseOnly
         EXPECT_EQ(platform::QueryPathInfo(path, info, 0), platform::OsError::NoError);
         entry.date = info.date;
         entry.time = info.time;
-        return panels::FileNode{nullptr, nullptr, new panels::FileEntry(entry), 0, nullptr};
+        return panels::NewNode(std::move(entry));
     };
     struct Case {
         const char* name;
@@ -183,11 +184,11 @@ TEST(CompareWithDirectoryTest, ExactNameFirstThenCaseOnlyAndEqualEntriesLoseOnly
         {"Case.txt", 3, true, panels::kMarkSelected | panels::kMarkAttention},
     };
     for (const Case& c : cases) {
-        panels::FileNode n = node(c.name, c.size, mine / c.name);
-        n.marks = panels::kMarkSelected | panels::kMarkNew;
-        tools::CompareWithDirectory(n, mine / c.name, theirs.Path().string(), c.byContent);
-        EXPECT_EQ(n.marks, c.expected) << c.name << (c.byContent ? " by content" : "");
-        delete n.entry;
+        panels::FileNode* n = node(c.name, c.size, mine / c.name);
+        n->marks = panels::kMarkSelected | panels::kMarkNew;
+        tools::CompareWithDirectory(*n, mine / c.name, theirs.Path().string(), c.byContent);
+        EXPECT_EQ(n->marks, c.expected) << c.name << (c.byContent ? " by content" : "");
+        panels::FreeList(n);
     }
 }
 
