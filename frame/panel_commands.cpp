@@ -6,6 +6,7 @@
 
 #include "fileops/attributes.hpp"
 #include "frame/key_layout.hpp"
+#include "frame/panel_file_commands.hpp"
 #include "frame/panel_loop.hpp"
 #include "frame/panel_run.hpp"
 #include "frame/setup_dialogs.hpp"
@@ -583,6 +584,17 @@ void Dispatch(LoopState& loop, int key) {
         case Command::CompareDirectories: CompareDirectories(loop, false); break;
         case Command::BinaryCompare: CompareDirectories(loop, true); break;
         case Command::Redraw: loop.fullRedraw = true; break;
+        case Command::MakeDirectory: MakeDirectoryInPanel(loop); break;
+        case Command::Rename: RenameCurrent(loop); break;
+        case Command::Delete:
+            if (entry->scope == Scope::Current) DeleteCurrent(loop);
+            break;
+        case Command::Copy:
+            if (entry->scope == Scope::Current) CopyCurrent(loop);
+            break;
+        case Command::Move:
+            if (entry->scope == Scope::Current) MoveCurrent(loop);
+            break;
         default:
             break;
     }
