@@ -26,6 +26,9 @@
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "screen/box.hpp"
+#include "tools/compare.hpp"
+#include "tools/print.hpp"
+#include "tools/split.hpp"
 
 namespace frame {
 
@@ -35,11 +38,11 @@ using panels::FileNode;
 using panels::FilePanel;
 
 bool IsDirectory(const FileNode* node) {
-    return node && node->entry && (node->entry->attributes & panels::kAttrDirectory) != 0;
+    return node && (node->entry.attributes & panels::kAttrDirectory) != 0;
 }
-bool IsParent(const FileNode* node) { return node && node->entry && node->entry->name == ".."; }
+bool IsParent(const FileNode* node) { return node && node->entry.name == ".."; }
 bool Selectable(const FileNode* node) {
-    return node && node->entry && !IsParent(node) && !panels::IsErrorEntry(node);
+    return node && !IsParent(node) && !panels::IsErrorEntry(node);
 }
 
 std::string LowerAscii(std::string text) {
@@ -118,9 +121,9 @@ void LeaveArchiveDirectory(LoopState& loop) {
 
 void OpenArchive(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    if (!p.cursor || !p.cursor->entry || IsDirectory(p.cursor)) return;
+    if (!p.cursor || IsDirectory(p.cursor)) return;
     DrawCursorLine(p, false);
-    AfterNestedRun(loop, OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry->name));
+    AfterNestedRun(loop, OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry.name));
 }
 
 enum class Entered { Yes, Closed, Failed };
@@ -200,7 +203,7 @@ void SelectByPattern(LoopState& loop, bool inverse) {
     if (inverse) invertFiles();
     for (FileNode* n = *p.list; n; n = n->next) {
         if (!Selectable(n) || IsDirectory(n)) continue;
-        if (input::MatchMasks(pattern, n->entry->name, false)) {
+        if (input::MatchMasks(pattern, n->entry.name, false)) {
             if (inverse) {
                 n->marks &= ~panels::kMarkSelected;
             } else {
@@ -250,7 +253,7 @@ void Goto(LoopState& loop, bool next) {
     }
     if (loop.lastGoto.empty()) return;
     const std::string pattern = loop.lastGoto + "*";
-    auto matches = [&](const FileNode* n) { return Selectable(n) && input::MatchMasks(pattern, n->entry->name, false); };
+    auto matches = [&](const FileNode* n) { return Selectable(n) && input::MatchMasks(pattern, n->entry.name, false); };
     FileNode* found = nullptr;
     for (FileNode* n = p.cursor ? p.cursor->next : nullptr; n && !found; n = n->next) {
         if (matches(n)) found = n;
@@ -283,8 +286,8 @@ void QuickSearch(LoopState& loop) {
     if (letter == 0) return;
     const char lower = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter + 32 : letter);
     for (FileNode* n = *p.list; n; n = n->next) {
-        if (!Selectable(n) || n->entry->name.empty()) continue;
-        char first = n->entry->name[0];
+        if (!Selectable(n) || n->entry.name.empty()) continue;
+        char first = n->entry.name[0];
         if (first >= 'A' && first <= 'Z') first = static_cast<char>(first + 32);
         if (first == lower) {
             PlaceCursorOn(p, n);
@@ -404,8 +407,8 @@ void ApplyLayout(LoopState& loop) {
 // panel follows when it shows the same directory.
 void EditCurrentAttributes(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    if (!p.cursor || !p.cursor->entry || panels::IsErrorEntry(p.cursor)) return;
-    if (!fileops::EditAttributes(p.cursor->entry->name, p.cursor->entry->attributes)) return;
+    if (!p.cursor || panels::IsErrorEntry(p.cursor)) return;
+    if (!fileops::EditAttributes(p.cursor->entry.name, p.cursor->entry.attributes)) return;
     loop.otherAction = 2;
     if (panels::RefreshEntry(p.cursor, p) != platform::OsError::NoError) {
         loop.post = PostAction::Reread;
@@ -426,6 +429,39 @@ void MoveCursor(LoopState& loop, int delta) {
         DrawCursorLine(p, true);
         panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
     }
+}
+
+bool IsPlainFile(const FileNode* node) {
+    return Selectable(node) && !IsDirectory(node);
+}
+
+void PrintCurrentFile(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    // An archive member would have to be extracted first, which this panel cannot do.
+    if (p.archiveType != 0 || !IsPlainFile(p.cursor)) return;
+    (void)tools::AskAndPrint(std::string(p.cursor->entry.name));
+}
+
+// Split and build write new files into directories that either panel may show.
+void SplitOrBuild(LoopState& loop, bool split) {
+    FilePanel& p = *loop.panel;
+    if (p.archiveType != 0 || !IsPlainFile(p.cursor)) return;
+    const std::string name(p.cursor->entry.name);
+    (void)(split ? tools::SplitFile(name) : tools::BuildFile(name));
+    loop.post = PostAction::Reread;
+    loop.placement = 1;
+    loop.otherAction = 3;
+}
+
+// The two lists compared and marked; both are drawn again with their new marks and figures.
+void CompareDirectories(LoopState& loop, bool byContent) {
+    FilePanel* first = loop.firstPanel;
+    FilePanel* second = loop.panel == first ? OtherPanel(loop) : loop.panel;
+    if (!first || !second || first == second) return;
+    DrawCursorLine(*loop.panel, false);
+    (void)tools::CompareDirectories(*first, *second, byContent);
+    DrawPanelList(*first, FileListLevel(), first == loop.panel);
+    DrawPanelList(*second, FileListLevel(), second == loop.panel);
 }
 
 }  // namespace
@@ -450,9 +486,9 @@ void Dispatch(LoopState& loop, int key) {
                 GoToParent(loop);
             } else if (IsDirectory(p.cursor)) {
                 if (p.archiveType != 0) {
-                    EnterArchiveDirectory(loop, p.cursor->entry->name);
+                    EnterArchiveDirectory(loop, p.cursor->entry.name);
                 } else {
-                    EnterDirectory(loop, p.cursor->entry->name);
+                    EnterDirectory(loop, p.cursor->entry.name);
                 }
             } else {
                 ToggleSelection(loop, true);
@@ -549,6 +585,13 @@ void Dispatch(LoopState& loop, int key) {
             break;
         case Command::Autoview: ToggleAutoview(loop); break;
         case Command::QuickSearch: QuickSearch(loop); break;
+        case Command::Print:
+            if (entry->scope == Scope::Current) PrintCurrentFile(loop);
+            break;
+        case Command::SplitFile: SplitOrBuild(loop, true); break;
+        case Command::BuildFile: SplitOrBuild(loop, false); break;
+        case Command::CompareDirectories: CompareDirectories(loop, false); break;
+        case Command::BinaryCompare: CompareDirectories(loop, true); break;
         case Command::Redraw: loop.fullRedraw = true; break;
         case Command::MakeDirectory: MakeDirectoryInPanel(loop); break;
         case Command::Rename: RenameCurrent(loop); break;
