@@ -605,7 +605,7 @@ void Dispatch(LoopState& loop, int key) {
         case Command::Copy:
             if (entry->scope != Scope::Current) {
                 RunOnSelectedEntries(loop, OperationOf(*entry));
-            } else if (IsDirectory(p.cursor) && !p.cursor->entry->isLink) {
+            } else if (IsDirectory(p.cursor) && !p.cursor->entry.isLink) {
                 CopyWithMask(loop, false);
             } else {
                 CopyCurrent(loop);

@@ -52,12 +52,12 @@ class SelectionTest : public FileOpsTest {
         panel_.path = Path("src");
         panels::ReadDirectory(panel_.listHead, "*.*", panel_);
         for (panels::FileNode* n = panel_.listHead; n; n = n->next)
-            if (std::find(names.begin(), names.end(), n->entry->name) != names.end()) n->marks |= panels::kMarkSelected;
+            if (std::find(names.begin(), names.end(), n->entry.name) != names.end()) n->marks |= panels::kMarkSelected;
         panels::Recount(panel_.listHead, panel_);
     }
     const panels::FileNode* Node(const std::string& name) const {
         for (const panels::FileNode* n = panel_.listHead; n; n = n->next)
-            if (n->entry->name == name) return n;
+            if (n->entry.name == name) return n;
         return nullptr;
     }
     bool Selected(const std::string& name) const {
