@@ -96,8 +96,12 @@ class SelectionRun {
     int Delete(FileNode& node, bool& removed);
     int Inspect(FileNode& node);
     Next React(int result);
-    void ShowCount();
-    void ShowCommand(const std::string& command, int col = 12);
+    // The status line: "%d/%d : ", the command at column 12 and, for a delete, the name at
+    // column 24. It is drawn when the screen is due for a push (so a run of many small files costs
+    // no drawing per file), and always before a question.
+    void ShowStatus(std::string command, std::string name = {});
+    void DrawStatus(bool force);
+    void Ask();
     // " Continue ? ": false stops the run (ESC also asks " Cancel operation ? " after the entry).
     bool Continue();
     std::string Target(const std::string& name) const;
@@ -116,6 +120,8 @@ class SelectionRun {
     std::string mask_ = "*.*";
     ConfirmAnswer answer_ = ConfirmAnswer::AnswerNone;
     screen::TextWindow* status_ = nullptr;
+    std::string command_;
+    std::string name_;
     int last_ = 1;
 };
 
@@ -159,24 +165,33 @@ bool SelectionRun::SetUp() {
     return true;
 }
 
-void SelectionRun::ShowCount() {
-    screen::TextWindow* previous = screen::CurrentWindow();
-    screen::SelectWindow(status_);
-    DrawQuietly([&] { screen::Printf(1, 1, "%d/%d : ", processed_, selected_); });
-    screen::SelectWindow(previous);
+void SelectionRun::ShowStatus(std::string command, std::string name) {
+    command_ = std::move(command);
+    name_ = std::move(name);
+    DrawStatus(false);
 }
 
-void SelectionRun::ShowCommand(const std::string& command, int col) {
-    if (!status_) return;
+void SelectionRun::DrawStatus(bool force) {
+    if (!status_ || (!force && !PushDue())) return;
     screen::TextWindow* previous = screen::CurrentWindow();
     screen::SelectWindow(status_);
-    const int width = std::max(status_->width - 2 - col, 1);
-    DrawQuietly([&] { screen::WriteField(command, col, 1, width, screen::kFieldPad); });
+    const int width = std::max(status_->width - 14, 1);
+    DrawQuietly([&] {
+        screen::Printf(1, 1, "%d/%d : ", processed_, selected_);
+        screen::WriteField(command_, 12, 1, width, screen::kFieldPad);
+        if (!name_.empty()) screen::WriteField(name_, 24, 1, std::max(width - 12, 1), screen::kFieldPad);
+    });
     screen::SelectWindow(previous);
+    if (force) PushDrawn(true);
+}
+
+void SelectionRun::Ask() {
+    DrawStatus(true);
+    PushDrawn(true);
 }
 
 bool SelectionRun::Continue() {
-    PushDrawn(true);
+    Ask();
     const int key = screen::YesNoBox(1, " Continue ? ");
     if (key == 'Y') return true;
     if (key != 'N') escaped_ = true;
@@ -206,7 +221,7 @@ Next SelectionRun::React(int result) {
         case Code(CopyResult::CopyDiskFull): {
             const char letter = DriveLetterOf(destination_);
             if (letter != 'A' && letter != 'B' && letter != 'a' && letter != 'b') return Next::Stop;
-            FlushProgressWindow();
+            Ask();
             return screen::YesNoBox(1, "Enter a new Disk in drive %c:  ? ", letter) == 'Y' ? Next::Retry : Next::Stop;
         }
         default:
@@ -218,18 +233,17 @@ int SelectionRun::Transfer(FileNode& node, bool& removed, Next& next) {
     const std::string name(node.entry.name);
     const bool directory = IsDirectoryEntry(node);
     const std::string target = Target(name);
-    ShowCommand(title_ + name + " " + destination_);
-    PushDrawn(false);
+    ShowStatus(title_ + name + " " + destination_);
 
     ConfirmAnswer answer = ConfirmAnswer::AnswerNone;
     if (confirmEach_) {
-        PushDrawn(true);
+        Ask();
         answer = ConfirmCopy(name, target, 2, false);
         if (answer == ConfirmAnswer::AnswerAll) confirmEach_ = false;
     } else if (!directory) {
         answer = answer_;
         if (answer != ConfirmAnswer::AnswerAll && frame::Option(kOptionConfirmOverwrite)) {
-            PushDrawn(true);
+            Ask();
             answer = ConfirmCopy(name, target, 1, false);
         }
     }
@@ -287,8 +301,7 @@ int SelectionRun::Transfer(FileNode& node, bool& removed, Next& next) {
 
 int SelectionRun::Delete(FileNode& node, bool& removed) {
     const std::string name(node.entry.name);
-    ShowCommand("Delete ");
-    ShowCommand(name, 24);
+    ShowStatus("Delete ", name);
     if (confirmEach_ && !Continue()) return 1;
     bool gone = false;
     if (IsDirectoryEntry(node)) {
@@ -305,8 +318,8 @@ int SelectionRun::Delete(FileNode& node, bool& removed) {
 
 int SelectionRun::Inspect(FileNode& node) {
     const std::string name(node.entry.name);
-    ShowCommand(title_ + name);
-    PushDrawn(true);
+    ShowStatus(title_ + name);
+    Ask();
     int result = 0;
     if (op_ == kOpAttributes) {
         (void)EditAttributes(name, node.entry.attributes);
@@ -318,6 +331,7 @@ int SelectionRun::Inspect(FileNode& node) {
     (void)panels::RefreshEntry(&node, panel_);
     if (result == 0) node.marks &= ~panels::kMarkSelected;
     if (confirmEach_) (void)Continue();
+    screen::SetCursorShape(screen::CursorKind::Hidden);  // the dialog or the viewer may have shown it
     return result;
 }
 
@@ -336,15 +350,14 @@ int SelectionRun::Apply(FileNode& node, bool& removed, Next& next) {
 }
 
 void SelectionRun::Loop() {
+    screen::SetCursorShape(screen::CursorKind::Hidden);
     FileNode* node = *list_;
     while (node && !stop_) {
         if (!(node->marks & panels::kMarkSelected) || panels::IsErrorEntry(node)) {
             node = node->next;
             continue;
         }
-        screen::SetCursorShape(screen::CursorKind::Hidden);
         ++processed_;
-        ShowCount();
         bool removed = false;
         Next next = Next::GoOn;
         FileNode* following = node->next;
@@ -360,7 +373,7 @@ void SelectionRun::Loop() {
         }
         volatile std::sig_atomic_t& breakRequest = platform::BreakRequest();
         if (escaped_ || breakRequest || input::TakeEscape()) {
-            PushDrawn(true);
+            Ask();
             if (screen::YesNoBox(1, " Cancel operation ? ") == 'Y') stop_ = true;
             escaped_ = false;
         }
