@@ -5,6 +5,7 @@
 #include "fileops/delete.hpp"
 #include "fileops/move.hpp"
 #include "fileops/paths.hpp"
+#include "fileops/selection.hpp"
 #include "frame/settings.hpp"
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
@@ -27,9 +28,8 @@ constexpr int kRenameLength = 260;
 bool AskDestinationPath(std::string_view defaultDestination, std::string& destination) {
     std::string& buffer = DestinationBuffer();
     if (!defaultDestination.empty()) buffer = defaultDestination;
-    if (PromptAndCreatePath(buffer, "Destination :") != 1) return false;
-    if (platform::FullPath(buffer, destination) != platform::OsError::NoError) return false;
-    buffer = destination;
+    if (AskDestination(buffer, nullptr) != 1) return false;
+    destination = buffer;
     return true;
 }
 

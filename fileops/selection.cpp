@@ -136,7 +136,7 @@ bool SelectionRun::SetUp() {
             const FilePanel* other = OtherPanel(panel_);
             if (panel_.layout == panels::kLayoutTwoLists && other)
                 buffer = other->archiveType != 0 ? other->searchSpec : other->path;
-            if (AskDestination(buffer, panel_) != 1) return false;
+            if (AskDestination(buffer, &panel_) != 1) return false;
             destination_ = buffer;
             if (global && screen::YesNoBox(0, "Generate Directories ?") == 'Y') generateDirectories_ = true;
             if (op_ == kOpCopy && SelectionHoldsDirectory(*list_)) {
@@ -429,7 +429,7 @@ void SetDestinationChooser(DestinationChooser chooser) {
     gChooser = chooser;
 }
 
-int AskDestination(std::string& buffer, const panels::FilePanel& panel) {
+int AskDestination(std::string& buffer, const panels::FilePanel* panel) {
     std::string text = buffer;
     const int typed = PromptAndCreatePath(text, "Destination :");
     if (typed == 27) return 0;
@@ -438,9 +438,9 @@ int AskDestination(std::string& buffer, const panels::FilePanel& panel) {
         int col = 0;
         int width = 0;
         const int cols = screen::Screen().screenCols;
-        if (panel.layout == panels::kLayoutTwoLists) {
+        if (panel && panel->layout == panels::kLayoutTwoLists) {
             // The other panel's half of the screen.
-            const bool onRight = panel.window && panel.window->left + 1 > cols / 2 - 1;
+            const bool onRight = panel->window && panel->window->left + 1 > cols / 2 - 1;
             col = onRight ? 1 : cols / 2 + 1;
             width = onRight ? cols / 2 : cols - cols / 2;
         }
@@ -462,7 +462,7 @@ bool CopyWithMaskCommand(std::string_view directory, const panels::FilePanel& pa
                          std::string_view defaultDestination, int promptCol, std::string& destination) {
     std::string& buffer = DestinationBuffer();
     if (!defaultDestination.empty()) buffer = defaultDestination;
-    if (AskDestination(buffer, panel) != 1) return false;
+    if (AskDestination(buffer, &panel) != 1) return false;
     destination = buffer;
     std::string mask = "*.*";
     input::InsertOn();

@@ -32,8 +32,9 @@ bool SelectionOperationOffered(int operation, const panels::FilePanel& panel);
 int RunOnSelection(panels::FileNode** list, int operation, panels::FilePanel& panel);
 
 // "Destination :" with the buffer as default: 1 with the buffer set to the full path of an
-// existing directory (made on request), 0 when the user gave up.
-int AskDestination(std::string& buffer, const panels::FilePanel& panel);
+// existing directory (made on request), 0 when the user gave up. panel (may be nullptr) places
+// the directory chooser over the other list's half of the screen.
+int AskDestination(std::string& buffer, const panels::FilePanel* panel);
 
 // The directory chooser offered when the typed destination was not accepted (left with another
 // key than Enter or ESC, or a path that is no directory): it opens at the current directory over
