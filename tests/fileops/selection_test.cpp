@@ -368,3 +368,25 @@ TEST_F(SelectionTest, TheDirectoryChooserTakesOverWhenTheTypedPathIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The attribute dialog for each selected file in turn; directories are passed over and the
+// entries show their new attributes.
+TEST_F(SelectionTest, AttributesOfTheSelectedFiles) {
+    Write("src/a", "a");
+    Write("src/b", "b");
+    Write("src/d/x", "x");
+    Select({"a", "b", "d"});
+    Steps({[this] { Expect(" With confirmation ? ", {'n'}); }, [this] { Expect(" File : a", {'R', RETURN}); },
+           [this] { Expect(" File : b", {RETURN}); }});
+    EXPECT_EQ(Run(fileops::kOpAttributes), 0);
+    EXPECT_EQ(Stat(Path("src/a")).st_mode & 0222, 0u);
+    EXPECT_NE(Stat(Path("src/b")).st_mode & 0200, 0u);
+    EXPECT_NE(Node("a")->entry.attributes & panels::kAttrReadOnly, 0);
+    EXPECT_FALSE(Selected("a"));
+    EXPECT_FALSE(Selected("b"));
+    EXPECT_TRUE(Selected("d"));
+}
+
+}  // namespace
