@@ -267,8 +267,10 @@ int SelectionRun::Transfer(FileNode& node, bool& removed, Next& next) {
     if (op_ == kOpCopy) {
         if (directory) {
             EnableEaCopy();
-            result = CopyTree(name + "/" + mask_, generateDirectories_ ? target.substr(0, target.rfind('/')) : destination_,
-                              false, true);
+            // With generated directories the tree's whole path is formed below the destination.
+            std::string from = name;
+            if (generateDirectories_ && platform::FullPath(name, from) != OsError::NoError) from = name;
+            result = CopyTree(from + "/" + mask_, destination_, false, true);
             done = result == 0 && Walk().leftBehind == 0 && !IsStopRequested();
         } else {
             CopyFlags flags = kCopyKeepProgressWindow | kCopyUseRememberedAnswer | kCopyLiteralSource;
@@ -282,7 +284,10 @@ int SelectionRun::Transfer(FileNode& node, bool& removed, Next& next) {
         if (confirmed) flags |= kMoveOverwriteConfirmed;
         const std::string into = generateDirectories_ ? target.substr(0, target.rfind('/')) : destination_;
         if (generateDirectories_) (void)MakePath(into);
-        result = MoveFile(name, into, node.entry.attributes, flags);
+        // The entry arrives under its last name component.
+        std::string from = name;
+        if (name.find('/') != std::string::npos && platform::FullPath(name, from) != OsError::NoError) from = name;
+        result = MoveFile(from, into, node.entry.attributes, flags);
         // 0 also stands for a move onto itself, and for a tree move that left something behind.
         platform::FileStatus status;
         if (result == 0 && platform::StatPath(name, status, false) != OsError::NoError) {

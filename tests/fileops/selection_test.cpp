@@ -390,3 +390,26 @@ TEST_F(SelectionTest, AttributesOfTheSelectedFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a list of entries of several directories, "Generate Directories ?" recreates each entry's
+// whole path below the destination.
+TEST_F(SelectionTest, GeneratedDirectoriesKeepTheWholePath) {
+    Write("src/a", "a");
+    Write("src/d/x", "x");
+    Select({"a", "d"});
+    panel_.displayFlags |= panels::kDisplayGlobal;
+    Steps({[this] {
+               Expect("Destination :", {});
+               Type(Path("dst"));
+               Keys({RETURN});
+           },
+           [this] { Expect("Generate Directories ?", {'y'}); }, [this] { Expect("Mask :", {RETURN}); },
+           [this] { Expect(" With confirmation ? ", {'n'}); }});
+    EXPECT_EQ(Run(fileops::kOpCopy), 0);
+    EXPECT_EQ(Read(Path("dst") + Path("src/a")), "a");
+    EXPECT_EQ(Read(Path("dst") + Path("src/d/x")), "x");
+}
+
+}  // namespace
