@@ -413,3 +413,22 @@ TEST_F(SelectionTest, GeneratedDirectoriesKeepTheWholePath) {
 }
 
 }  // namespace
+
+namespace {
+
+// "All" at the first existing target of a move replaces the rest without a question, each asked
+// once only.
+TEST_F(SelectionTest, MoveAllHoldsAndNothingIsAskedTwice) {
+    SetOption(fileops::kOptionConfirmOverwrite, true);
+    for (const char* name : {"b", "c", "e"}) {
+        Write(std::string("src/") + name, "new");
+        Write(std::string("dst/") + name, "old");
+    }
+    Select({"b", "c", "e"});
+    Script(Path("dst"), 'n', {{"Source : b", 'a'}});
+    EXPECT_EQ(Run(fileops::kOpMove), 0);
+    for (const char* name : {"b", "c", "e"}) EXPECT_EQ(Read(Path(std::string("dst/") + name)), "new") << name;
+    EXPECT_TRUE(Names(Path("src")).empty());
+}
+
+}  // namespace
