@@ -1,0 +1,837 @@
+// The editor's command loop. Each pass shows the status row, translates the key of the function-key
+// layout, offers it to the menu bar, dispatches it, and hands the current line to the line editor,
+// whose ending key is the next pass's key.
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "editor/editor.hpp"
+#include "editor/editor_menus.hpp"
+#include "editor/editor_state.hpp"
+#include "editor/line_painter.hpp"
+#include "editor/text_buffer.hpp"
+#include "input/input_box.hpp"
+#include "input/keys.hpp"
+#include "input/line_editor.hpp"
+#include "menus/menu.hpp"
+#include "platform/file_system.hpp"
+#include "platform/text.hpp"
+#include "screen/box.hpp"
+#include "screen/mouse.hpp"
+#include "screen/video.hpp"
+#include "screen/window.hpp"
+
+namespace editor {
+
+namespace {
+
+using namespace input;
+
+bool& Running() {
+    static bool running = false;
+    return running;
+}
+
+// Leading blanks of a text.
+int LeadingBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return static_cast<int>(first == std::string_view::npos ? text.size() : first);
+}
+
+std::size_t ByteOfChar(std::string_view text, int chars) {
+    std::size_t pos = 0;
+    for (int i = 0; i < chars && pos < text.size(); ++i) (void)platform::DecodeUtf8(text, pos);
+    return pos;
+}
+
+std::string TrimmedRight(std::string_view text) {
+    std::string out(text);
+    TrimRight(out);
+    return out;
+}
+
+// The keys that skip the layout's translation.
+bool Untranslated(int key) {
+    switch (key) {
+        case TAB:
+        case RETURN:
+        case SH_TAB:
+        case HOME:
+        case UP:
+        case PGUP:
+        case LEFT:
+        case RIGHT:
+        case END:
+        case DOWN:
+        case PGDN:
+        case CTRL_END:
+        case CTRL_HOME:
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct Translation {
+    int key;
+    int becomes;
+};
+constexpr Translation kLayout[] = {
+    {ESC, F3},          {F10, F3},          {kAltF4, F3},       {F3, kAltL},          {F4, kAltU},
+    {F5, kAltC},        {F6, kAltM},        {F7, kCtrlI},       {kAltF7, kCtrlI},     {F8, kAltD},
+    {F9, kAltF},        {kCtrlF3, ALT_P},   {kCtrlF7, kAltK},   {kCtrlF8, kPrintFile}, {CTRL_F10, SH_F10},
+    {kAltF3, F8},       {kAltF6, kAltG},    {kAltF8, kPrintBlock}, {ALT_F10, F10},
+};
+
+int Translate(int key) {
+    if (Untranslated(key)) return key;
+    for (const Translation& t : kLayout) {
+        if (t.key == key) return t.becomes;
+    }
+    return key;
+}
+
+class Editor {
+  public:
+    Editor(EditedFile* file, int startKey, bool restore) : restore_(restore), pending_(startKey) { file_ = file; }
+    int Run();
+
+  private:
+    // Geometry.
+    int Height() const { return std::max(screen::Screen().screenRows - 2, 1); }
+    int Width() const { return screen::Screen().screenCols; }
+    std::uint8_t TextColour() const { return screen::Colour(screen::ColourSlot::lineEditor); }
+
+    bool OpenScreen();
+    void CloseScreen();
+    void ShowFile(EditedFile* file, bool fresh);
+    void StoreFile();
+    void RestoreFile();
+    TextLine* TopOfWindow() const;
+    void Redraw();
+    void RedrawLine(const std::string& text);
+    void ShowStatus();
+    void DrawBar(int kind);
+    void Dispatch(int key);
+    void EditCurrentLine();
+    void ScrollIntoView();
+
+    // Moves.
+    void LineUp();
+    void LineDown();
+    void PageUp();
+    void PageDown();
+    void GoToLine(int number);
+
+    // Lines.
+    void NewLine();
+    void Join();
+    void DeleteCurrentLine();
+    void RemoveLine(EditedFile& file, TextLine* line);
+    void Modified(EditedFile& file) { file.modified = 1; }
+
+    // Files.
+    void Save(bool thenExit);
+    void Exit();
+    void Rename();
+    void Load(std::string name);
+    void LoadByName();
+    void Step(bool forward);
+
+    // Blocks.
+    EditedFile* BlockFile() const;
+    void ClearMarks(EditedFile& file);
+    void MarkLine();
+    void Unmark();
+    bool CopyBlock();
+    void MoveBlock();
+    void DeleteBlock();
+    void WriteBlock();
+    void AskGoToLine();
+
+    EditedFile* file_ = nullptr;
+    bool restore_;
+    int pending_;
+    int mode_ = 1;  // 1 edit mode, 0 command mode
+    int saved_ = 0;
+    int column_ = 0;
+    int row_ = 2;
+    int left_ = 0;
+    int line_ = 1;
+    int bar_ = -1;
+    bool done_ = false;
+    screen::TextWindow* status_ = nullptr;
+    screen::TextWindow* text_ = nullptr;
+    screen::TextWindow* keys_ = nullptr;
+    EditContext context_;
+    std::vector<screen::MouseArea> areas_;
+};
+
+bool Editor::OpenScreen() {
+    const int rows = screen::Screen().screenRows;
+    const std::uint8_t pulldown = screen::Colour(screen::ColourSlot::pulldown);
+    if (screen::OpenWindow(keys_, 1, rows, Width(), 1, pulldown, pulldown, screen::kStyleClear) != 0) return false;
+    if (screen::OpenWindow(status_, 1, 1, Width(), 1, 0x1E, 0x1E, screen::kStyleClear) != 0) return false;
+    return screen::OpenWindow(text_, 1, 2, Width(), Height(), TextColour(), TextColour(), screen::kStyleClear) == 0;
+}
+
+void Editor::CloseScreen() {
+    if (text_) screen::DestroyWindow(text_);
+    if (status_) screen::DestroyWindow(status_);
+    if (keys_) screen::DestroyWindow(keys_);
+    text_ = status_ = keys_ = nullptr;
+}
+
+// Makes file current; a file just loaded starts on its first line, or where the state file says.
+void Editor::ShowFile(EditedFile* file, bool fresh) {
+    file_ = file;
+    Ring().current = file;
+    if (!file_->lines->next) InsertLineAfter(file_->lines, {}, LineEnd::None);
+    if (fresh) {
+        file_->current = file_->lines->next;
+        column_ = 0;
+        row_ = 2;
+        left_ = 0;
+        line_ = 1;
+        if (restore_ && LookupEditorState(*file_) && file_->lineNumber >= 1 &&
+            file_->lineNumber <= CountLines(*file_)) {
+            line_ = file_->lineNumber;
+            file_->current = LineAt(*file_, line_);
+            column_ = std::clamp(file_->cursorColumn, 0, kMaxLineLength - 1);
+            row_ = std::clamp(file_->cursorRow, 1, std::min(Height(), line_ + 1));
+            ScrollIntoView();
+        }
+    } else {
+        RestoreFile();
+    }
+    Redraw();
+}
+
+void Editor::StoreFile() {
+    file_->cursorColumn = column_;
+    file_->cursorRow = row_;
+    file_->leftColumn = left_;
+    file_->lineNumber = line_;
+}
+
+void Editor::RestoreFile() {
+    column_ = file_->cursorColumn;
+    left_ = file_->leftColumn;
+    line_ = NumberOf(*file_, file_->current);
+    row_ = std::clamp(file_->cursorRow, 1, std::min(Height(), line_ + 1));
+}
+
+TextLine* Editor::TopOfWindow() const {
+    TextLine* line = file_->current;
+    for (int i = 1; i < row_ && line->prev; ++i) line = line->prev;
+    return line;
+}
+
+void Editor::Redraw() {
+    screen::SelectWindow(text_);
+    screen::BeginDeferredRefresh(1);
+    TextLine* line = TopOfWindow();
+    for (int row = 1; row <= Height(); ++row) {
+        PaintLine(line, row, TextColour(), left_);
+        if (line) line = line->next;
+    }
+    if (screen::EndDeferredRefresh(1) == 0) screen::ShowWindowArea(*text_);
+}
+
+void Editor::RedrawLine(const std::string& text) {
+    screen::SelectWindow(text_);
+    PaintText(text, (file_->current->lineFlags & kLineMarked) != 0, row_, TextColour(), left_);
+}
+
+void Editor::ShowStatus() {
+    screen::TextWindow* previous = screen::CurrentWindow();
+    screen::SelectWindow(status_);
+    const std::string name = screen::ShortenText(file_->fileName, 43);
+    screen::WriteField(name, 1, 1, Width() - 37, screen::kFieldPad);
+    const std::string state = screen::FormatText("Line %-5d Row %-3d  %s", line_, column_ + 1,
+                                                 InsertModeOn() ? "INSERT" : "REPLACE");
+    screen::WriteField(state, Width() - 35, 1, 34, screen::kFieldPad);
+    screen::SelectWindow(previous);
+}
+
+void Editor::DrawBar(int kind) {
+    if (kind == bar_) return;
+    bar_ = kind;
+    screen::TextWindow* previous = screen::CurrentWindow();
+    screen::SelectWindow(keys_);
+    screen::WriteText(1, 1, kKeyBars[kind], Width() - 1, screen::kTextNoWrap | screen::kTextPad);
+    screen::SelectWindow(previous);
+}
+
+void Editor::ScrollIntoView() {
+    const std::string_view text = Text(*file_->current);
+    const int cell = CellOfChar(text, column_);
+    if (cell < left_) left_ = cell;
+    if (cell > left_ + Width() - 1) left_ = cell - Width() + 1;
+}
+
+void Editor::LineUp() {
+    if (!file_->current->prev) return;
+    file_->current = file_->current->prev;
+    --line_;
+    if (row_ > 1) --row_;
+}
+
+void Editor::LineDown() {
+    if (!file_->current->next) return;
+    file_->current = file_->current->next;
+    ++line_;
+    if (row_ < Height()) ++row_;
+}
+
+void Editor::PageUp() {
+    for (int i = 0; i < Height() - 1 && file_->current->prev; ++i) {
+        file_->current = file_->current->prev;
+        --line_;
+    }
+    if (line_ == 0) row_ = 1;
+    row_ = std::min(row_, line_ + 1);
+}
+
+void Editor::PageDown() {
+    for (int i = 0; i < Height() - 1 && file_->current->next; ++i) {
+        file_->current = file_->current->next;
+        ++line_;
+    }
+}
+
+void Editor::GoToLine(int number) {
+    TextLine* line = number >= 1 ? LineAt(*file_, number) : nullptr;
+    if (!line) return;
+    file_->current = line;
+    line_ = number;
+    row_ = std::min(row_, line_ + 1);
+}
+
+void Editor::RemoveLine(EditedFile& file, TextLine* line) {
+    if (file.blockFirst == line && file.blockLast == line) {
+        file.blockFirst = file.blockLast = nullptr;
+    } else if (file.blockFirst == line) {
+        file.blockFirst = line->next;
+    } else if (file.blockLast == line) {
+        file.blockLast = line->prev;
+    }
+    if (file.current == line) file.current = line->next ? line->next : line->prev;
+    DeleteLine(line);
+    Modified(file);
+}
+
+void Editor::NewLine() {
+    TextLine* current = file_->current;
+    const bool top = current == file_->lines;
+    const std::string_view text = Text(*current);
+    const int blanks = top ? 0 : LeadingBlanks(text);
+    if (mode_ == 1 && InsertModeOn()) {
+        TextLine* added;
+        if (!top && column_ < CharCount(text)) {
+            const std::size_t cut = ByteOfChar(text, column_);
+            const std::string rest = std::string(blanks, ' ') + std::string(text.substr(cut));
+            const std::string head = TrimmedRight(text.substr(0, cut));
+            added = InsertLineAfter(current, rest, current->lineEnd);
+            SetText(*current, head);
+            current->lineEnd = file_->newLineEnd;
+        } else if (top) {
+            added = InsertLineAfter(current, {}, file_->newLineEnd);
+        } else {
+            added = InsertLineAfter(current, {}, current->lineEnd);
+            current->lineEnd = file_->newLineEnd;
+        }
+        if ((current->lineFlags & kLineMarked) && added->next && (added->next->lineFlags & kLineMarked)) {
+            added->lineFlags |= kLineMarked;
+        }
+        Modified(*file_);
+    }
+    if (current->next) {
+        LineDown();
+        column_ = blanks;
+        ScrollIntoView();
+    }
+    Redraw();
+}
+
+void Editor::Join() {
+    TextLine* current = file_->current;
+    if (current == file_->lines || !current->next) return;
+    TextLine* next = current->next;
+    const std::string_view appended = Text(*next).substr(static_cast<std::size_t>(LeadingBlanks(Text(*next))));
+    if (CharCount(Text(*current)) + CharCount(appended) + 2 > kMaxLineLength) {
+        screen::MessageBox("Join Error");
+        return;
+    }
+    SetText(*current, std::string(Text(*current)) + std::string(appended));
+    current->lineEnd = next->lineEnd;
+    RemoveLine(*file_, next);
+    Redraw();
+}
+
+void Editor::DeleteCurrentLine() {
+    TextLine* current = file_->current;
+    if (current == file_->lines) return;
+    const bool last = current->next == nullptr;
+    RemoveLine(*file_, current);
+    if (last) {
+        --line_;
+        if (row_ > 1) --row_;
+        // The line before the deleted last line now ends the file as the deleted one did.
+    }
+    if (!file_->lines->next) {
+        InsertLineAfter(file_->lines, {}, LineEnd::None);
+        file_->current = file_->lines->next;
+        line_ = 1;
+    }
+    row_ = std::min(row_, line_ + 1);
+    Redraw();
+}
+
+void Editor::Save(bool thenExit) {
+    std::string name = file_->fileName;
+    StoreFile();
+    const int result = SaveEditedFile(*file_, name);
+    saved_ = 1;
+    if (!name.empty()) file_->fileName = name;
+    if (result == 0) {
+        file_->modified = 0;
+        UpdateEditorState(*file_);
+    }
+    if (thenExit) Exit();
+}
+
+void Editor::Exit() {
+    if (file_->modified && screen::YesNoBox(0, " Throw away changes ? ") != 'Y') return;
+    RemoveFile(file_);
+    if (!Ring().current) {
+        done_ = true;
+        return;
+    }
+    ShowFile(Ring().current, false);
+}
+
+void Editor::Rename() {
+    std::string name = file_->fileName;
+    if (InputBox(name, " Filename : ", 20, 15, 45, 260) != RETURN || name.empty()) return;
+    std::string full;
+    if (platform::FullPath(name, full) != platform::OsError::NoError) full = name;
+    file_->fileName = full;
+}
+
+void Editor::Load(std::string name) {
+    StoreFile();
+    const LoadResult result = LoadEditedFile(name);
+    if (result != LoadResult::Loaded && result != LoadResult::NewFile) {
+        Redraw();
+        return;
+    }
+    ShowFile(Ring().current, true);
+}
+
+void Editor::LoadByName() {
+    std::string name;
+    if (InputBox(name, " Filename : ", 20, 15, 45, 260) != RETURN || name.empty()) return;
+    Load(name);
+}
+
+void Editor::Step(bool forward) {
+    StoreFile();
+    ShowFile(forward ? NextFile(file_) : PreviousFile(file_), false);
+}
+
+EditedFile* Editor::BlockFile() const {
+    EditedFile* holder = BlockHolder();
+    return holder ? holder : file_;
+}
+
+void Editor::ClearMarks(EditedFile& file) {
+    if (file.blockFirst) {
+        for (TextLine* line = file.blockFirst; line; line = line->next) {
+            line->lineFlags &= static_cast<std::uint8_t>(~kLineMarked);
+            if (line == file.blockLast) break;
+        }
+    }
+}
+
+void Editor::MarkLine() {
+    EditedFile* holder = BlockHolder();
+    if (holder && holder != file_) {
+        screen::MessageBox("Block already marked in other File");
+        return;
+    }
+    TextLine* current = file_->current;
+    if (current == file_->lines) return;
+    if (!file_->blockFirst) {
+        file_->blockFirst = file_->blockLast = current;
+    } else {
+        ClearMarks(*file_);
+        if (line_ <= NumberOf(*file_, file_->blockFirst)) {
+            file_->blockFirst = current;
+        } else {
+            file_->blockLast = current;
+        }
+    }
+    for (TextLine* line = file_->blockFirst; line; line = line->next) {
+        line->lineFlags |= kLineMarked;
+        if (line == file_->blockLast) break;
+    }
+    Redraw();
+}
+
+void Editor::Unmark() {
+    EditedFile* holder = BlockFile();
+    ClearMarks(*holder);
+    holder->blockFirst = holder->blockLast = nullptr;
+    Redraw();
+}
+
+bool InBlock(const EditedFile& file, const TextLine* line) {
+    return (line->lineFlags & kLineMarked) && file.blockFirst;
+}
+
+bool Editor::CopyBlock() {
+    EditedFile* holder = BlockFile();
+    if (!holder->blockFirst) {
+        screen::MessageBox("Mark required !");
+        return false;
+    }
+    TextLine* current = file_->current;
+    if (holder == file_ && InBlock(*file_, current) && current != file_->blockLast) {
+        screen::MessageBox(" Source-Destination conflict ");
+        return false;
+    }
+    if (current != file_->lines && current->lineEnd == LineEnd::None) current->lineEnd = file_->newLineEnd;
+    TextLine* at = current;
+    for (TextLine* line = holder->blockFirst; line; line = line->next) {
+        const bool last = line == holder->blockLast;
+        LineEnd end = line->lineEnd;
+        if (last && (end == LineEnd::None || end == LineEnd::Joined)) end = at->next ? file_->newLineEnd : LineEnd::None;
+        at = InsertLineAfter(at, Text(*line), end);
+        if (last) break;
+    }
+    Modified(*file_);
+    Redraw();
+    return true;
+}
+
+void Editor::MoveBlock() {
+    EditedFile* holder = BlockFile();
+    if (!CopyBlock()) return;
+    const bool currentInside = InBlock(*holder, holder->current);
+    TextLine* before = holder->blockFirst->prev;
+    TextLine* last = holder->blockLast;
+    for (TextLine* line = holder->blockFirst; line;) {
+        TextLine* next = line == last ? nullptr : line->next;
+        if (holder->current == line) holder->current = before;
+        DeleteLine(line);
+        line = next;
+    }
+    if (currentInside) holder->current = before;
+    holder->blockFirst = holder->blockLast = nullptr;
+    Modified(*holder);
+    if (!holder->lines->next) InsertLineAfter(holder->lines, {}, LineEnd::None);
+    line_ = NumberOf(*file_, file_->current);
+    row_ = std::min(row_, line_ + 1);
+    Redraw();
+}
+
+void Editor::DeleteBlock() {
+    EditedFile* holder = BlockHolder();
+    if (holder && holder != file_) {
+        screen::MessageBox("Block delete in another file not allowed !");
+        return;
+    }
+    if (!file_->blockFirst) {
+        screen::MessageBox("Mark required !");
+        return;
+    }
+    TextLine* before = file_->blockFirst->prev;
+    TextLine* last = file_->blockLast;
+    for (TextLine* line = file_->blockFirst; line;) {
+        TextLine* next = line == last ? nullptr : line->next;
+        if (file_->current == line) file_->current = before;
+        DeleteLine(line);
+        line = next;
+    }
+    file_->blockFirst = file_->blockLast = nullptr;
+    Modified(*file_);
+    if (!file_->lines->next) InsertLineAfter(file_->lines, {}, LineEnd::None);
+    line_ = NumberOf(*file_, file_->current);
+    row_ = std::min(row_, line_ + 1);
+    Redraw();
+}
+
+void Editor::WriteBlock() {
+    EditedFile* holder = BlockFile();
+    if (!holder->blockFirst) {
+        screen::MessageBox("Mark required !");
+        return;
+    }
+    std::string name;
+    if (InputBox(name, " Filename : ", 20, 15, 45, 260) != RETURN || name.empty()) return;
+    std::string full;
+    if (platform::FullPath(name, full) != platform::OsError::NoError) full = name;
+    (void)WriteBlockFile(full, holder->blockFirst);
+}
+
+void Editor::AskGoToLine() {
+    std::string answer;
+    if (InputBox(answer, "Goto line :", 20, 15, 45, 260) != RETURN) return;
+    int number = 0;
+    const auto [end, error] = std::from_chars(answer.data(), answer.data() + answer.size(), number);
+    (void)end;
+    if (error == std::errc() && number > 0) GoToLine(number);
+    Redraw();
+}
+
+void Editor::Dispatch(int key) {
+    const int height = Height();
+    switch (key) {
+        case RETURN:
+            NewLine();
+            return;
+        case TAB:
+        case SH_TAB: {
+            const int target = key == TAB ? column_ / 8 * 8 + 8 : std::max((column_ - 1) / 8 * 8, 0);
+            TextLine* current = file_->current;
+            if (key == TAB && mode_ == 1 && InsertModeOn() && current != file_->lines &&
+                column_ < CharCount(Text(*current))) {
+                std::string text(Text(*current));
+                text.insert(ByteOfChar(text, column_), static_cast<std::size_t>(target - column_), ' ');
+                if (CharCount(text) <= kMaxLineLength) {
+                    SetText(*current, text);
+                    Modified(*file_);
+                }
+            }
+            column_ = std::min(target, kMaxLineLength - 1);
+            ScrollIntoView();
+            Redraw();
+            return;
+        }
+        case UP:
+            if (row_ == 1 && file_->current->prev) {
+                LineUp();
+                Redraw();
+            } else {
+                LineUp();
+            }
+            return;
+        case DOWN:
+            LineDown();
+            if (row_ == height) Redraw();
+            return;
+        case PGUP:
+            PageUp();
+            Redraw();
+            return;
+        case PGDN:
+            PageDown();
+            Redraw();
+            return;
+        case HOME:
+            column_ = 0;
+            left_ = 0;
+            Redraw();
+            return;
+        case END:
+            column_ = std::min(CharCount(Text(*file_->current)), kMaxLineLength - 1);
+            ScrollIntoView();
+            Redraw();
+            return;
+        case LEFT:
+        case RIGHT:
+            if (mode_ == 0) {
+                left_ = std::clamp(left_ + (key == LEFT ? -1 : 1), 0, kMaxLineLength - 1);
+                Redraw();
+            }
+            return;
+        case CTRL_HOME:
+        case CTRL_END:
+            if (key == CTRL_HOME) {
+                file_->current = file_->lines;
+                line_ = 0;
+            } else {
+                while (file_->current->next) {
+                    file_->current = file_->current->next;
+                    ++line_;
+                }
+            }
+            row_ = 1;
+            column_ = 0;
+            left_ = 0;
+            Redraw();
+            return;
+        case F2:
+            Save(false);
+            return;
+        case F4:
+            Save(true);
+            return;
+        case F3:
+            Exit();
+            return;
+        case F7:
+            Rename();
+            return;
+        case F8:
+            Load(std::string());
+            return;
+        case F6:
+            LoadByName();
+            return;
+        case F10:
+        case SH_F10:
+            Step(key == F10);
+            return;
+        case kAltC:
+            (void)CopyBlock();
+            return;
+        case kAltD:
+            DeleteBlock();
+            return;
+        case kAltM:
+            MoveBlock();
+            return;
+        case kAltL:
+            MarkLine();
+            return;
+        case kAltU:
+            Unmark();
+            return;
+        case kAltW:
+            WriteBlock();
+            return;
+        case kCtrlBs:
+            DeleteCurrentLine();
+            return;
+        case kAltG:
+            AskGoToLine();
+            return;
+        case ALT_J:
+            Join();
+            return;
+        case screen::kMouseListClick:
+        case screen::kMouseListRightClick: {
+            const int targetRow = std::clamp(context_.clickRow - 1, 1, height);
+            while (row_ < targetRow && file_->current->next) LineDown();
+            while (row_ > targetRow && file_->current->prev) LineUp();
+            const int cell = std::max(context_.clickCol + left_, 0);
+            int chars = 0;
+            while (CellOfChar(Text(*file_->current), chars + 1) <= cell && chars < kMaxLineLength - 1) ++chars;
+            column_ = chars;
+            if (key == screen::kMouseListRightClick) MarkLine();
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void Editor::EditCurrentLine() {
+    TextLine* current = file_->current;
+    std::string buffer(Text(*current));
+    const std::string before = TrimmedRight(buffer);
+    context_.text = &buffer;
+    context_.marked = (current->lineFlags & kLineMarked) != 0;
+    context_.horizontalOffset = left_;
+    context_.screenRow = row_;
+    context_.cursorColumn = column_ + 1;
+    screen::SelectWindow(text_);
+    int position = column_;
+    const int key = EditLine(1, row_, buffer, Width() - 1, kMaxLineLength, kEditLineMode | kEditStartAtPos,
+                             &position, [this](EditContext& c) {
+                                 switch (c.redrawMode) {
+                                     case kRedrawScroll:
+                                         left_ = std::clamp(c.horizontalOffset, 0, kMaxLineLength - 1);
+                                         c.horizontalOffset = left_;
+                                         Redraw();
+                                         break;
+                                     case kRedrawLine:
+                                         RedrawLine(*c.text);
+                                         break;
+                                     default:
+                                         column_ = c.cursorColumn - 1;
+                                         ShowStatus();
+                                         break;
+                                 }
+                             },
+                             &context_);
+    column_ = position;
+    left_ = context_.horizontalOffset;
+    pending_ = key;
+    if (key == ALT_J) {
+        // The line is padded to the cursor column, so that a join lands at the cursor.
+        const int chars = CharCount(buffer);
+        const std::string padded = TrimmedRight(buffer);
+        buffer = padded + std::string(static_cast<std::size_t>(std::max(column_ - CharCount(padded), 0)), ' ');
+        (void)chars;
+    }
+    if (current == file_->lines) {
+        if (buffer != Text(*current)) RedrawLine(std::string(Text(*current)));
+        return;
+    }
+    if ((key == ALT_J ? TrimmedRight(buffer) : buffer) != before || (key == ALT_J && buffer != Text(*current))) {
+        if (key != ALT_J || TrimmedRight(buffer) != before) Modified(*file_);
+        SetText(*current, buffer);
+        std::uint8_t& flags = current->lineFlags;
+        flags &= static_cast<std::uint8_t>(~(kLineCommentOpen | kLineCommentClose));
+        if (buffer.find("/*") != std::string::npos) flags |= kLineCommentOpen;
+        if (buffer.find("*/") != std::string::npos) flags |= kLineCommentClose;
+    }
+}
+
+int Editor::Run() {
+    FlushKeys();
+    if (!OpenScreen()) {
+        CloseScreen();
+        return 0;
+    }
+    InsertOn();
+    ShowFile(file_, true);
+    bar_ = -1;
+    DrawBar(0);
+    while (!done_) {
+        areas_ = EditorAreas();
+        screen::InstallMouseAreas(areas_.data());
+        ShowStatus();
+        int key = pending_;
+        pending_ = 0;
+        if (!Untranslated(key)) key = Translate(key);
+        DrawBar(CtrlHeld() ? 2 : AltHeld() ? 1 : 0);
+        if (key != 0 && key != KEY_IDLE && key != KEY_SHIFT_CHANGE) {
+            key = menus::RunMenuBar(EditorMenuBar(), false, key);
+        }
+        Dispatch(key);
+        if (done_) break;
+        EditCurrentLine();
+    }
+    screen::InstallMouseAreas(nullptr);
+    InsertOff();
+    CloseScreen();
+    return saved_;
+}
+
+}  // namespace
+
+int EditFile(std::string& name, int startKey, bool restorePosition) {
+    if (Running()) {
+        // A request while the editor runs loads the file into its ring.
+        std::string loaded = name;
+        return LoadEditedFile(loaded) == LoadResult::Cancelled ? 27 : 0;
+    }
+    const LoadResult result = LoadEditedFile(name);
+    if (result != LoadResult::Loaded && result != LoadResult::NewFile) return 27;
+    Running() = true;
+    Editor editor(Ring().current, startKey, restorePosition);
+    const int saved = editor.Run();
+    Running() = false;
+    ClearRing();
+    return saved;
+}
+
+bool EditorRunning() {
+    return Running();
+}
+
+}  // namespace editor

@@ -1,0 +1,79 @@
+// The editor's menus and key bars as tables. Each item returns the code of the key that runs the
+// same command.
+#include "editor/editor_menus.hpp"
+
+#include "input/keys.hpp"
+
+namespace editor {
+
+namespace {
+
+using menus::kSeparator;
+using menus::MenuItem;
+using menus::Pulldown;
+using namespace input;
+
+const MenuItem kFileItems[] = {
+    {" ^Save      ", nullptr, nullptr, 200, F2},
+    {" Save+e^xit ", nullptr, nullptr, 202, F4},
+    kSeparator,
+    {" ^Rename    ", nullptr, nullptr, 203, F7},
+    {" ^Load      ", nullptr, nullptr, 204, F8},
+    {" ^Next file ", nullptr, nullptr, 205, F10},
+    {" ^Previous file ", nullptr, nullptr, 205, SH_F10},
+    kSeparator,
+    {" ^Exit      ", nullptr, nullptr, 201, F3},
+};
+
+const MenuItem kBlockItems[] = {
+    {" ^Copy      ", nullptr, nullptr, 220, kAltC}, {" ^Delete    ", nullptr, nullptr, 221, kAltD},
+    {" ^Move      ", nullptr, nullptr, 222, kAltM}, {" ^Mark      ", nullptr, nullptr, 223, kAltL},
+    {" ^Unmark    ", nullptr, nullptr, 224, kAltU}, {" ^Write     ", nullptr, nullptr, 225, kAltW},
+};
+
+const MenuItem kLineItems[] = {
+    {" ^Delete line          [CTRL_BS] ", nullptr, nullptr, 230, kCtrlBs},
+    {" ^Go to line       ", nullptr, nullptr, 232, kAltG},
+};
+
+Pulldown gMenus[] = {
+    {0, 0, 0, 0, "^File ", false, nullptr, nullptr, kFileItems},
+    {0, 0, 0, 0, " ^Block ", false, nullptr, nullptr, kBlockItems},
+    {0, 0, 0, 0, " L^ine ", false, nullptr, nullptr, kLineItems},
+};
+
+Pulldown* const gMenuPointers[] = {&gMenus[0], &gMenus[1], &gMenus[2]};
+
+}  // namespace
+
+const char* const kKeyBars[3] = {
+    " ^1Help   ^2Save   ^3Mark  ^4Unmark^5Copy  ^6Move    ^7Search ^8Delete  ^9Pulldown^1^0Quit",
+    " ^1       ^2SaveQui^3Load  ^4      ^5      ^6GoLine  ^7SeIgnor^8PrintBlo^9        ^1^0N\u00e4ch",
+    " ^1       ^2       ^3Pickli^4      ^5      ^6        ^7MatchPa^8Print   ^9        ^1^0Vori",
+};
+
+menus::MenuBar& EditorMenuBar() {
+    static menus::MenuBar bar{1, 1, 80, 0, gMenuPointers};
+    return bar;
+}
+
+std::vector<screen::MouseArea> EditorAreas() {
+    using screen::MouseArea;
+    std::vector<MouseArea> areas = {
+        {1, 0, 5, 0, kAltF, 0, 0},
+        {7, 0, 13, 0, kAltB, 0, 0},
+        {16, 0, 20, 0, kAltI, 0, 0},
+    };
+    constexpr int kBar[10][2] = {{1, 6},   {9, 14},  {17, 21}, {24, 28}, {31, 35},
+                                 {38, 44}, {47, 52}, {55, 61}, {64, 70}, {73, 78}};
+    for (int i = 0; i < 10; ++i) {
+        areas.push_back({static_cast<std::uint8_t>(kBar[i][0]), 101, static_cast<std::uint8_t>(kBar[i][1]), 101,
+                         F1 + i, 0, 0});
+    }
+    areas.push_back({0, 1, 79, 102, screen::kMouseListClick, screen::kMouseListRightClick, 0});
+    areas.push_back({0, 0, 1, 0, F3, F4, 0});
+    areas.push_back(MouseArea{});
+    return areas;
+}
+
+}  // namespace editor

@@ -1,0 +1,223 @@
+#include "editor/editor.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "editor/editor_menus.hpp"
+#include "editor/text_buffer.hpp"
+#include "frame/settings.hpp"
+#include "input/keys.hpp"
+#include "tests/support/screen_test.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+using namespace input;
+using namespace editor;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::string& path, std::string_view data) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+class EditorTest : public testsupport::ScreenTest {
+  protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        frame::Setup() = frame::SetupRecord{};
+        frame::SetSettingsPath((settings_.Path() / "quilldeck.SET").string());
+        path_ = dir_ / "notes.txt";
+    }
+    // Edits the file; the keys of the script are typed once the editor waits for the first one
+    // (it throws away what was typed ahead), then `then` runs at the next wait.
+    int Edit(std::vector<int> script, std::function<void()> then = {}, bool restore = false) {
+        AtNextWait([this, script, then] {
+            for (int key : script) Keys({key});
+            if (then) AtNextWait(then);
+        });
+        std::string name = path_;
+        return EditFile(name, 0, restore);
+    }
+    static std::vector<int> SaveAndLeave(std::vector<int> keys) {
+        keys.insert(keys.end(), {F2, RETURN, ESC});
+        return keys;
+    }
+    testsupport::TempDir settings_{"qd-editor-settings"};
+    testsupport::TempDir dir_{"qd-editor"};
+    std::string path_;
+};
+
+TEST_F(EditorTest, ScreenShowsStatusTopLineTextAndKeyBar) {
+    WriteFile(path_, "first\n\tsecond\n");
+    AtNextWait([this] {
+        EXPECT_NE(Console().Text(0, 0, 80).find("notes.txt"), std::string::npos) << Dump();
+        EXPECT_EQ(Console().Text(44, 0, 26), "Line 1     Row 1    INSERT") << Dump();
+        EXPECT_TRUE(Shows(0, 1, {std::string(TopLineText()), "first", "        second", ""})) << Dump();
+        EXPECT_EQ(Console().Text(0, 24, 12), " 1Help   2Sa");
+        EXPECT_EQ(Console().CursorRow(), 2);
+        Keys({DOWN, RIGHT});
+        AtNextWait([this] {
+            EXPECT_EQ(Console().CursorRow(), 3);
+            EXPECT_EQ(Console().CursorCol(), 8);  // after the TAB
+            Keys({ESC});
+        });
+    });
+    std::string name = path_;
+    EXPECT_EQ(EditFile(name, 0, false), 0);
+    EXPECT_EQ(ReadFile(path_), "first\n\tsecond\n");
+}
+
+TEST_F(EditorTest, TypingChangesOnlyThatLineAndSaves) {
+    WriteFile(path_, "one  \r\ntwo\r\nthree   \r\n");
+    EXPECT_EQ(Edit(SaveAndLeave({DOWN, END, 'X'})), 1);
+    EXPECT_EQ(ReadFile(path_), "one  \r\ntwoX\r\nthree   \r\n");
+}
+
+TEST_F(EditorTest, ReturnSplitsAtTheCursorKeepingTheIndentation) {
+    WriteFile(path_, "    ab cd\nz");
+    EXPECT_EQ(Edit(SaveAndLeave({RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RETURN, 'Q', DOWN, END, RETURN,
+                                 'n', 'e', 'w'})),
+              1);
+    EXPECT_EQ(ReadFile(path_), "    ab\n    Qcd\nz\nnew");
+}
+
+TEST_F(EditorTest, LineCommands) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<int> keys;
+        std::string saved;
+    } cases[] = {
+        {"delete line", "a\nb\nc\n", {DOWN, kCtrlBs}, "a\nc\n"},
+        {"delete the last line", "a\nb", {DOWN, kCtrlBs, kCtrlBs}, ""},
+        {"join at the cursor beyond the end", "abcd\n   next\n",
+         {RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, ALT_J},
+         "abcd      next\n"},
+        {"tab inserts blanks inside the text", "abcdef\n", {RIGHT, RIGHT, RIGHT, TAB}, "abc     def\n"},
+        {"go to line", "1\n2\n3\n4\n", {kAltG, '3', RETURN, kCtrlBs}, "1\n2\n4\n"},
+        {"ctrl-end goes to the last line", "1\n2\n3", {CTRL_END, kCtrlBs}, "1\n2\n"},
+        {"overwrite and delete", "abc\n", {INS, 'X', INS, DEL}, "Xc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path_, c.text);
+        EXPECT_EQ(Edit(SaveAndLeave(c.keys)), 1);
+        EXPECT_EQ(ReadFile(path_), c.saved);
+    }
+}
+
+TEST_F(EditorTest, JoinOfTooLongLinesFails) {
+    WriteFile(path_, std::string(2000, 'a') + "\n" + std::string(1999, 'b') + "\n");
+    EXPECT_EQ(Edit({ALT_J},
+                   [this] {
+                       EXPECT_NE(Dump().find("Join Error"), std::string::npos) << Dump();
+                       Keys({RETURN, ESC});
+                   }),
+              0);
+}
+
+TEST_F(EditorTest, BlockMarkCopyMoveDelete) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        std::string saved;
+    } cases[] = {
+        // F3 marks, F5 copies, F6 moves, F8 deletes, F4 unmarks.
+        {"copy after the block", {DOWN, F3, DOWN, F3, F5}, "1\n2\n3\n2\n3\n4\n5\n"},
+        {"mark extends both ways", {DOWN, DOWN, F3, DOWN, DOWN, F3, UP, UP, UP, F3, F8}, "1\n"},
+        {"move to the end", {F3, DOWN, F3, CTRL_END, F6}, "3\n4\n5\n1\n2\n"},
+        {"delete with the cursor inside", {DOWN, F3, DOWN, DOWN, F3, UP, F8, DOWN, kCtrlBs}, "1\n"},
+        {"unmark", {F3, F4, F5}, "1\n2\n3\n4\n5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path_, "1\n2\n3\n4\n5\n");
+        std::vector<int> keys = SaveAndLeave(c.keys);
+        if (std::string(c.name) == "unmark") keys = {F3, F4, F5, RETURN, ESC};  // "Mark required !"
+        EXPECT_EQ(Edit(keys), std::string(c.name) == "unmark" ? 0 : 1);
+        EXPECT_EQ(ReadFile(path_), c.saved);
+    }
+}
+
+TEST_F(EditorTest, CopyIntoTheBlockIsAConflict) {
+    WriteFile(path_, "1\n2\n3\n4\n5\n");
+    EXPECT_EQ(Edit({DOWN, DOWN, F3, DOWN, DOWN, F3, UP, F5},
+                   [this] {
+                       EXPECT_NE(Dump().find("Source-Destination conflict"), std::string::npos) << Dump();
+                       for (int key : SaveAndLeave({RETURN, DOWN, F5})) Keys({key});
+                   }),
+              1);
+    EXPECT_EQ(ReadFile(path_), "1\n2\n3\n4\n5\n3\n4\n5\n");
+}
+
+TEST_F(EditorTest, BlocksBetweenFilesOfTheRing) {
+    WriteFile(path_, "a\nb\n");
+    const std::string other = dir_ / "other.txt";
+    WriteFile(other, "x\n");
+    std::vector<int> keys = {DOWN, F3, kAltF3, TAB};
+    for (char ch : other) keys.push_back(static_cast<unsigned char>(ch));
+    keys.push_back(RETURN);
+    EXPECT_EQ(Edit(keys,
+                   [this] {
+                       EXPECT_NE(Console().Text(0, 0, 80).find("other.txt"), std::string::npos) << Dump();
+                       // Copy b after x, save, leave: notes.txt shows again; leave it.
+                       Keys({F5, F2, RETURN, ESC});
+                       AtNextWait([this] {
+                           EXPECT_NE(Console().Text(0, 0, 80).find("notes.txt"), std::string::npos) << Dump();
+                           Keys({ESC});
+                       });
+                   }),
+              1);
+    EXPECT_EQ(ReadFile(other), "x\nb\n");
+    EXPECT_EQ(ReadFile(path_), "a\nb\n");
+}
+
+TEST_F(EditorTest, LeavingAModifiedFileAsks) {
+    WriteFile(path_, "keep\n");
+    EXPECT_EQ(Edit({'Z', ESC},
+                   [this] {
+                       EXPECT_NE(Dump().find("Throw away changes ?"), std::string::npos) << Dump();
+                       Keys({'N', kCtrlBs, ESC});
+                       AtNextWait([this] { Keys({'Y'}); });
+                   }),
+              0);
+    EXPECT_EQ(ReadFile(path_), "keep\n");
+}
+
+TEST_F(EditorTest, TheStateFileBringsTheCursorBack) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\n";
+    WriteFile(path_, text);
+    EXPECT_EQ(Edit(SaveAndLeave({PGDN, PGDN, RIGHT, RIGHT, RIGHT, '!'})), 1);
+    EXPECT_EQ(Edit({},
+                   [this] {
+                       EXPECT_EQ(Console().Text(44, 0, 16), "Line 45    Row 5") << Dump();
+                       EXPECT_TRUE(Shows(0, 2, {"lin!e 45"})) << Dump();
+                       EXPECT_EQ(Console().CursorRow(), 2);
+                       EXPECT_EQ(Console().CursorCol(), 4);
+                       Keys({ESC});
+                   },
+                   true),
+              0);
+}
+
+TEST_F(EditorTest, AFileThatCannotBeOpenedIsNotEdited) {
+    std::filesystem::create_directory(dir_.Path() / "sub");
+    path_ = dir_ / "sub";
+    AtNextWait([this] {
+        EXPECT_NE(Dump().find("File open error"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    std::string name = path_;
+    EXPECT_EQ(EditFile(name, 0, false), 27);
+}
+
+}  // namespace
