@@ -22,6 +22,7 @@
 #include "panels/display.hpp"
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
+#include "platform/signals.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
 
@@ -214,6 +215,10 @@ int ReadPanelKey(LoopState& loop) {
             break;
         }
         if (key != input::KEY_SHIFT_CHANGE && key != input::KEY_IDLE) break;
+        if (platform::BreakRequest() == 2) {
+            key = 0;  // the pass asks about the break from outside
+            break;
+        }
         DrawKeyBar(loop.userPage);
     }
     screen::SetCursorShape(screen::CursorKind::Hidden);

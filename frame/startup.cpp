@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "companions/companion_files.hpp"
+#include "frame/program_output.hpp"
 #include "frame/settings.hpp"
 #include "input/keys.hpp"
 #include "menus/help.hpp"
@@ -19,6 +20,7 @@
 #include "platform/console.hpp"
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
+#include "platform/output_pipe.hpp"
 #include "platform/process_info.hpp"
 #include "platform/signals.hpp"
 #include "platform/terminal_console.hpp"
@@ -93,6 +95,7 @@ void RestoreConsole() {
 void Shutdown(const StartupState& state) {
     input::FlushKeys();
     RestoreConsole();
+    platform::StopOutputPipe();
     if (gOnTerminal) platform::WriteTerminalText(ShutdownText());
     const std::string directory = platform::CurrentDirectory();
     if (!directory.empty()) (void)WriteExitCommandFile(state.settingsPath, directory);
@@ -278,6 +281,11 @@ bool StartTerminal() {
     }
     platform::InstallConsole(std::move(terminal));
     gOnTerminal = true;
+    if (!StartProgramOutput()) {
+        RestoreConsole();
+        std::fputs("\nMakePipe Fehler\n", stdout);
+        std::exit(-1);
+    }
     return true;
 }
 
@@ -372,6 +380,7 @@ bool AskAbortOnBreak() {
     if (flag != 2) return false;
     if (screen::YesNoBox(0, "Abort program ") == 'Y') {
         RestoreConsole();
+        platform::StopOutputPipe();
         std::fputs("ABNORMAL TERMINATION\n", stderr);
         std::exit(255);
     }

@@ -8,6 +8,7 @@
 
 #include "input/input_box.hpp"
 #include "input/line_editor.hpp"
+#include "platform/output_pipe.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
 #include "screen/window.hpp"
@@ -56,6 +57,8 @@ bool TakeEvent(platform::InputEvent& event, int timeoutMs) {
         k.lookahead.reset();
         return true;
     }
+    // The program's own output written since the last wait shows before the wait.
+    platform::DeliverProgramOutput();
     return Con().WaitInput(event, timeoutMs);
 }
 
@@ -131,6 +134,9 @@ int WaitForKey() {
                     return KEY_SHIFT_CHANGE;
                 }
                 break;
+            case platform::InputKind::Break:
+                // Back to the loop that waits, which asks about the break request.
+                return KEY_SHIFT_CHANGE;
             case platform::InputKind::None:
                 break;
         }
@@ -283,6 +289,8 @@ int PollKey() {
                         event.kind == platform::InputKind::FocusLost) &&
                        !ShiftWouldChange()) {
                 continue;
+            } else if (event.kind == platform::InputKind::Break) {
+                continue;  // no key: the flag stays set for whoever polls it
             } else if (event.kind == platform::InputKind::Resize) {
                 screen::ShowAll();
                 if (!screen::FollowConsoleSize()) continue;

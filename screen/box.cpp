@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/keys.hpp"
+#include "platform/output_pipe.hpp"
 #include "platform/text.hpp"
 #include "screen/mouse.hpp"
 
@@ -342,6 +343,7 @@ void OutOfMemory() {
         platform::ActiveConsole().SleepMs(1500);
     }
     platform::ActiveConsole().Suspend();
+    platform::RestoreStandardOutput();
     std::fputs(kMessage + 1, stderr);
     std::fputs("\n", stderr);
     std::_Exit(-1);

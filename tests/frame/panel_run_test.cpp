@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/member_name.hpp"
 #include "companions/companion_files.hpp"
 #include "frame/commands.hpp"
 #include "frame/settings.hpp"
@@ -20,6 +21,8 @@
 #include "platform/drives.hpp"
 #include "screen/mouse.hpp"
 #include "screen/video.hpp"
+#include "tests/archive/archive_test_support.hpp"
+#include "tests/archive/zip_builder.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -645,18 +648,18 @@ TEST_F(ArchivePanelTest, OpenGoDownAndUpAndLeave) {
     Keys({END, RETURN});
     Then([this] {
         EXPECT_NE(Console().Text(0).find("/test.zip/*.*"), std::string::npos) << Dump();
-        EXPECT_TRUE(Shows(1, 1, {"..", "D1  ", "TOP     .TXT"}));
+        EXPECT_TRUE(Shows(1, 1, {"..", "d1  ", "top     .txt"}));
         EXPECT_EQ(frame::FileListLevel(), 2);
         Keys({DOWN, RETURN});
     });
     Then([this] {
         EXPECT_NE(Console().Text(0).find("/test.zip/d1/*.*"), std::string::npos) << Dump();
-        EXPECT_TRUE(Shows(1, 1, {"..", "D2  ", "A       .TXT"}));
+        EXPECT_TRUE(Shows(1, 1, {"..", "d2  ", "a       .txt"}));
         Keys({CTRL_PGUP});
     });
     Then([this] {
         EXPECT_NE(Console().Text(0).find("/test.zip/*.*"), std::string::npos);
-        EXPECT_EQ(LeftStatus().substr(0, 2), "D1");  // back on the directory left
+        EXPECT_EQ(LeftStatus().substr(0, 2), "d1");  // back on the directory left
         Keys({ESC});
     });
     Then([this] {
@@ -675,7 +678,7 @@ TEST_F(ArchivePanelTest, ANestedRunFromTheOtherPanelKeepsTheArchiveList) {
     ASSERT_EQ(std::system(("cd '" + source.Path().string() + "' && zip -qr '" + zip + "' .").c_str()), 0);
     Keys({END, RETURN});
     Then([this] {
-        EXPECT_TRUE(Shows(1, 1, {"..", "D1  ", "TOP     .TXT"})) << Dump();
+        EXPECT_TRUE(Shows(1, 1, {"..", "d1  ", "top     .txt"})) << Dump();
         // The directory panel on the right starts a nested run, which ends at once.
         Keys({TAB, frame::keys::ALT_R, 'N'});
     });
@@ -685,7 +688,7 @@ TEST_F(ArchivePanelTest, ANestedRunFromTheOtherPanelKeepsTheArchiveList) {
     });
     Then([this] {
         EXPECT_EQ(frame::FileListLevel(), 2);
-        EXPECT_TRUE(Shows(1, 1, {"..", "D1  ", "TOP     .TXT"})) << Dump();  // still the archive's members
+        EXPECT_TRUE(Shows(1, 1, {"..", "d1  ", "top     .txt"})) << Dump();  // still the archive's members
         EXPECT_TRUE(Shows(1, 4, {"            "})) << Dump();
         Keys({TAB, ESC});
     });
@@ -730,6 +733,73 @@ TEST_F(DriveSwitchTest, BackOnADriveTheCursorFindsItsEntry) {
     Then([this] {
         EXPECT_NE(Console().Text(0).find(dir_.Path().filename().string() + "/*.*"), std::string::npos) << Dump();
         EXPECT_EQ(LeftStatus().substr(0, 12), "b       .doc");  // the entry last under the cursor on C:
+    });
+    ThenQuit();
+    Run();
+}
+
+// 65 535 members whose names are longer than a list keeps, distinct in their first characters.
+void WriteHostileZip(const std::string& path) {
+    std::vector<archive::Member> members;
+    members.reserve(65535);
+    for (int i = 0; i < 65535; ++i) members.push_back({std::to_string(100000 + i) + std::string(300, 'x'), 1});
+    archive::WriteBytes(path, archive::BuildZip(members, false, false));
+}
+
+TEST_F(ArchivePanelTest, ManyLongNamesWarnOnceAndTheWholeArchiveIsListed) {
+    WriteHostileZip(dir_ / "hostile.zip");
+    Keys({END, RETURN});
+    Then([this] {
+        EXPECT_NE(Dump().find("warning:  filename too long--truncating."), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] { Keys({RETURN}); });  // the truncated name
+    Then([this] {
+        // No further box: the panel shows the archive, every member and "..".
+        EXPECT_NE(Console().Text(0).find("/hostile.zip/*.*"), std::string::npos) << Dump();
+        EXPECT_EQ(Dump().find("warning:"), std::string::npos) << Dump();
+        EXPECT_NE(Console().Text(1, 21, 38).find("/65.536"), std::string::npos) << Dump();
+        Keys({ESC});
+    });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(ArchivePanelTest, EscStopsALongReadOrLetsItGoOn) {
+    WriteHostileZip(dir_ / "hostile.zip");
+    // Yes keeps the members read before the Esc (".." and the first one); No reads them all.
+    for (const auto& [answer, count] : {std::pair{'Y', "/2 "}, std::pair{'N', "/65.536"}}) {
+        SCOPED_TRACE(answer);
+        Keys({END, RETURN});
+        Then([this] { Keys({RETURN}); });
+        Then([this] { Keys({RETURN, ESC}); });  // the second box goes, and Esc waits for the reader
+        Then([this, answer = answer] {
+            EXPECT_NE(Dump().find(" Cancel operation ? "), std::string::npos) << Dump();
+            Keys({answer});
+        });
+        Then([this, count = count] {
+            EXPECT_NE(Console().Text(0).find("/hostile.zip/*.*"), std::string::npos) << Dump();
+            EXPECT_NE(Console().Text(1, 21, 38).find(count), std::string::npos) << Dump();
+            Keys({ESC});
+        });
+        ThenQuit();
+        Run();
+    }
+}
+
+TEST_F(ArchivePanelTest, NamesAsStoredWithAMarkForNul) {
+    archive::WriteBytes(dir_ / "names.zip",
+                        archive::BuildZip({{"README", 1}, {"readme", 2}, {std::string("x\0hidden", 8), 3}, {".", 4},
+                                           {"../up", 5}, {"/etc/passwd", 6}},
+                                          false));
+    Keys({END, RETURN});
+    Then([this] {
+        // "..", then the members in their case; "." is none, unsafe paths are files as they are.
+        EXPECT_TRUE(Shows(1, 1, {"..", "../up", "/etc/passwd", "README", "readme",
+                                 "x" + std::string(archive::kNulMark) + "hidden"}))
+            << Dump();
+        EXPECT_NE(Console().Text(1, 21, 38).find("/6 "), std::string::npos) << Dump();
+        Keys({ESC});
     });
     ThenQuit();
     Run();
