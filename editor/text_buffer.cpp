@@ -379,44 +379,40 @@ int MakeBackup(const std::string& path) {
     return 0;
 }
 
+int WriteLines(const std::string& path, const TextLine* first, bool blockOnly) {
+    platform::FileReplacement out;
+    if (out.Open(path) != platform::OsError::NoError) return 1;
+    ChunkWriter writer(out);
+    EmitLines(first, blockOnly, [&](std::string_view bytes) { writer.Add(bytes); });
+    if (!writer.Finish() || out.Commit() != platform::OsError::NoError) return 2;
+    return 0;
+}
+
 namespace {
 
-template <typename Emit>
-int WriteReplacement(const std::string& path, Emit&& emit) {
-    platform::FileReplacement out;
-    if (out.Open(path) != platform::OsError::NoError) {
+// WriteLines under the info box, with the messages of its failures.
+int WriteWithMessages(const std::string& path, const TextLine* first, bool blockOnly) {
+    screen::TextWindow* info = nullptr;
+    screen::InfoBox(info, " Writing File.........   ");
+    const int result = WriteLines(path, first, blockOnly);
+    screen::CloseInfoBox(info);
+    if (result == 1) {
         // The file itself could be written, but its replacement cannot be made beside it.
         if (platform::FileExists(path) && !platform::IsReadOnlyFile(path)) {
             screen::MessageBox(" Write error ! ");
         } else {
             screen::MessageBox("File Open Error, Access denied");
         }
-        return 1;
-    }
-    screen::TextWindow* info = nullptr;
-    screen::InfoBox(info, " Writing File.........   ");
-    ChunkWriter writer(out);
-    emit(writer);
-    const bool written = writer.Finish() && out.Commit() == platform::OsError::NoError;
-    screen::CloseInfoBox(info);
-    if (!written) {
-        out.Abort();
+    } else if (result == 2) {
         screen::MessageBox(" Write error ! ");
-        return 1;
     }
-    return 0;
+    return result == 0 ? 0 : 1;
 }
 
 }  // namespace
 
-int WriteTextFile(const std::string& path, std::string_view text) {
-    return WriteReplacement(path, [&](ChunkWriter& writer) { writer.Add(text); });
-}
-
 int WriteBlockFile(const std::string& path, const TextLine* first) {
-    return WriteReplacement(path, [&](ChunkWriter& writer) {
-        EmitLines(first, true, [&](std::string_view bytes) { writer.Add(bytes); });
-    });
+    return WriteWithMessages(path, first, true);
 }
 
 int SaveEditedFile(const EditedFile& file, std::string& name) {
@@ -437,9 +433,7 @@ int SaveEditedFile(const EditedFile& file, std::string& name) {
         screen::MessageBox("File Open Error, Access denied");
         return 1;
     }
-    return WriteReplacement(full, [&](ChunkWriter& writer) {
-        EmitLines(file.lines->next, false, [&](std::string_view bytes) { writer.Add(bytes); });
-    });
+    return WriteWithMessages(full, file.lines->next, false);
 }
 
 }  // namespace editor

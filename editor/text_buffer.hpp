@@ -108,9 +108,11 @@ enum class LoadResult : int { Loaded = 13, NewFile = 1, NotOpened = 2, Cancelled
 // Asks for the name (pre-filled with name), makes the backup and writes the lines; 0 on success,
 // 1 otherwise. name receives the full path used.
 [[nodiscard]] int SaveEditedFile(const EditedFile& file, std::string& name);
-// Writes the text to path through a temporary file and a rename: 0, or 1 after showing the error.
-[[nodiscard]] int WriteTextFile(const std::string& path, std::string_view text);
-// Writes the lines from first while they carry the block mark, as WriteTextFile does.
+// Writes the lines from first (only those carrying the block mark with blockOnly) with their line
+// ends into a replacement of path: 0, 1 when the replacement cannot be made, 2 on a write error.
+// The file at path is untouched unless the whole text was written.
+[[nodiscard]] int WriteLines(const std::string& path, const TextLine* first, bool blockOnly);
+// Writes the lines from first while they carry the block mark, showing the errors as a save does.
 [[nodiscard]] int WriteBlockFile(const std::string& path, const TextLine* first);
 // The backup of path before a save, with the backup option on: 0, 15 for a read-only file, or the
 // error code of the backup.
