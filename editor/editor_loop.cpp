@@ -9,7 +9,10 @@
 #include "editor/editor_menus.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/line_painter.hpp"
+#include "editor/search.hpp"
+#include "editor/syntax.hpp"
 #include "editor/text_buffer.hpp"
+#include "input/form.hpp"
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
 #include "input/line_editor.hpp"
@@ -108,8 +111,9 @@ class Editor {
     void StoreFile();
     void RestoreFile();
     TextLine* TopOfWindow() const;
-    void Redraw();
+    void Redraw(const std::string* editedText = nullptr);
     void RedrawLine(const std::string& text);
+    void FollowName() { LoadKeywordColours(file_->fileName); }
     void ShowStatus();
     void DrawBar(int kind);
     void Dispatch(int key);
@@ -149,6 +153,13 @@ class Editor {
     void WriteBlock();
     void AskGoToLine();
 
+    // Search.
+    void SearchForm(bool ignoreCase);
+    void RunSearch(bool replace);
+    void SearchWord();
+    void Bracket();
+    void MoveTo(TextLine* line, int column, bool forward);
+
     EditedFile* file_ = nullptr;
     bool restore_;
     int pending_;
@@ -159,6 +170,7 @@ class Editor {
     int left_ = 0;
     int line_ = 1;
     int bar_ = -1;
+    int editEndState_ = 0;  // comment state at the end of the current line when its edit began
     bool done_ = false;
     screen::TextWindow* status_ = nullptr;
     screen::TextWindow* text_ = nullptr;
@@ -204,6 +216,7 @@ void Editor::ShowFile(EditedFile* file, bool fresh) {
     } else {
         RestoreFile();
     }
+    FollowName();
     Redraw();
 }
 
@@ -227,20 +240,40 @@ TextLine* Editor::TopOfWindow() const {
     return line;
 }
 
-void Editor::Redraw() {
+void Editor::Redraw(const std::string* editedText) {
     screen::SelectWindow(text_);
     screen::BeginDeferredRefresh(1);
     TextLine* line = TopOfWindow();
+    const bool tracking = Colours().commentTracking;
+    int state = tracking && line ? CommentStateAbove(line) : 0;
     for (int row = 1; row <= Height(); ++row) {
-        PaintLine(line, row, TextColour(), left_);
+        if (line && line == file_->lines) {
+            int none = 0;
+            PaintLine(line, row, TextColour(), left_, none);
+        } else if (line == file_->current && editedText) {
+            PaintText(*editedText, (line->lineFlags & kLineMarked) != 0, row, TextColour(), left_, state);
+        } else {
+            PaintLine(line, row, TextColour(), left_, state);
+        }
+        if (!tracking) state = 0;
         if (line) line = line->next;
     }
     if (screen::EndDeferredRefresh(1) == 0) screen::ShowWindowArea(*text_);
 }
 
+// The line being edited; when its comment state at the end changes, the rows below change too.
 void Editor::RedrawLine(const std::string& text) {
     screen::SelectWindow(text_);
-    PaintText(text, (file_->current->lineFlags & kLineMarked) != 0, row_, TextColour(), left_);
+    TextLine* current = file_->current;
+    int state = 0;
+    if (current != file_->lines && Colours().commentTracking) state = CommentStateAbove(current);
+    const int before = state;
+    PaintText(text, (current->lineFlags & kLineMarked) != 0, row_, TextColour(), left_, state);
+    if (!Colours().commentTracking || current == file_->lines) return;
+    if (state != editEndState_ || (before != state && editEndState_ != state)) {
+        editEndState_ = state;
+        Redraw(&text);
+    }
 }
 
 void Editor::ShowStatus() {
@@ -334,6 +367,8 @@ void Editor::NewLine() {
             const std::string head = TrimmedRight(text.substr(0, cut));
             added = InsertLineAfter(current, rest, current->lineEnd);
             SetText(*current, head);
+            UpdateCommentFlags(*current);
+            UpdateCommentFlags(*added);
             current->lineEnd = file_->newLineEnd;
         } else if (top) {
             added = InsertLineAfter(current, {}, file_->newLineEnd);
@@ -364,6 +399,7 @@ void Editor::Join() {
         return;
     }
     SetText(*current, std::string(Text(*current)) + std::string(appended));
+    UpdateCommentFlags(*current);
     current->lineEnd = next->lineEnd;
     RemoveLine(*file_, next);
     Redraw();
@@ -398,7 +434,14 @@ void Editor::Save(bool thenExit) {
         file_->modified = 0;
         UpdateEditorState(*file_);
     }
-    if (thenExit) Exit();
+    FollowName();
+    if (thenExit) {
+        if (result != 0 && file_->modified && screen::YesNoBox(0, " Throw away changes ? ") != 'Y') return;
+        file_->modified = 0;
+        Exit();
+        return;
+    }
+    Redraw();
 }
 
 void Editor::Exit() {
@@ -417,6 +460,8 @@ void Editor::Rename() {
     std::string full;
     if (platform::FullPath(name, full) != platform::OsError::NoError) full = name;
     file_->fileName = full;
+    FollowName();
+    Redraw();
 }
 
 void Editor::Load(std::string name) {
@@ -508,6 +553,7 @@ bool Editor::CopyBlock() {
         LineEnd end = line->lineEnd;
         if (last && (end == LineEnd::None || end == LineEnd::Joined)) end = at->next ? file_->newLineEnd : LineEnd::None;
         at = InsertLineAfter(at, Text(*line), end);
+        at->lineFlags = line->lineFlags & static_cast<std::uint8_t>(kLineCommentOpen | kLineCommentClose);
         if (last) break;
     }
     Modified(*file_);
@@ -585,6 +631,93 @@ void Editor::AskGoToLine() {
     Redraw();
 }
 
+void Editor::MoveTo(TextLine* line, int column, bool forward) {
+    while (file_->current != line) {
+        TextLine* next = forward ? file_->current->next : file_->current->prev;
+        if (!next) break;
+        file_->current = next;
+        line_ += forward ? 1 : -1;
+    }
+    row_ = std::min(row_, line_ + 1);
+    column_ = std::clamp(column, 0, kMaxLineLength - 1);
+    const int cell = CellOfChar(Text(*file_->current), column_);
+    if (!(cell - left_ > 0 && cell - left_ < Width() - 1)) left_ = cell < Width() - 1 ? 0 : cell - Width() / 2;
+}
+
+void Editor::RunSearch(bool replace) {
+    EditorSearch& s = Search();
+    const SearchOutcome outcome = SearchText(file_->current, s.text, s.ignoreCase != 0, column_,
+                                             replace ? &s.replacement : nullptr, s.allMatches != 0);
+    if (outcome.modified) Modified(*file_);
+    if (outcome.skipped > 0) {
+        screen::MessageBox(" %d matches not replaced: the line would pass %d characters ", outcome.skipped,
+                           kMaxLineLength);
+    }
+    if (outcome.line) {
+        MoveTo(outcome.line, outcome.column, true);
+    } else if (!outcome.modified) {
+        screen::MessageBox("String '%s' not found ! ", s.text.c_str());
+    }
+    Redraw();
+}
+
+void Editor::SearchForm(bool ignoreCase) {
+    EditorSearch& s = Search();
+    s.replacement.clear();
+    s.allMatches = 0;
+    s.ignoreCase = ignoreCase ? 1 : 0;
+    std::uint16_t all = 0;
+    std::uint16_t caseSensitive = ignoreCase ? 0 : 1;
+    input::Form form;
+    form.col = 15;
+    form.row = 10;
+    form.width = 50;
+    form.valueColumn = 9;
+    form.title = " Search / Replace ";
+    form.fields = {
+        {" Search         : ", &s.text, nullptr, nullptr, 259, input::FieldKind::Text, 250},
+        {" Replace        : ", &s.replacement, nullptr, nullptr, 259, input::FieldKind::Text, 250},
+        {" All matches    : ", nullptr, &all, nullptr, 0, input::FieldKind::Check, 250},
+        {" Case sensitiv  : ", nullptr, &caseSensitive, nullptr, 0, input::FieldKind::Check, 250},
+        {"", nullptr, nullptr, nullptr, 0, input::FieldKind::Separator, 0},
+        {std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0},
+    };
+    (void)input::RunForm(form);
+    s.allMatches = all;
+    s.ignoreCase = caseSensitive ? 0 : 1;
+    if (s.text.empty()) {
+        Redraw();
+        return;
+    }
+    RunSearch(!s.replacement.empty());
+}
+
+void Editor::SearchWord() {
+    const std::string word = WordAtCursor(Text(*file_->current), column_);
+    if (!word.empty()) Search().text = word;
+    Search().replacement.clear();
+    RunSearch(false);
+}
+
+void Editor::Bracket() {
+    const std::string_view text = Text(*file_->current);
+    std::size_t at = 0;
+    for (int i = 0; i < column_ && at < text.size(); ++i) (void)platform::DecodeUtf8(text, at);
+    const char ch = at < text.size() ? text[at] : 0;
+    const char partner = BracketPartner(ch);
+    if (!partner || file_->current == file_->lines) return;
+    int column = column_;
+    TextLine* found = MatchBracket(file_->current, column);
+    if (!found) {
+        const char name[2] = {partner, 0};
+        screen::MessageBox("String '%s' not found ! ", name);
+        Redraw();
+        return;
+    }
+    MoveTo(found, column, ch == '(' || ch == '{' || ch == '[');
+    Redraw();
+}
+
 void Editor::Dispatch(int key) {
     const int height = Height();
     switch (key) {
@@ -601,6 +734,7 @@ void Editor::Dispatch(int key) {
                 text.insert(ByteOfChar(text, column_), static_cast<std::size_t>(target - column_), ' ');
                 if (CharCount(text) <= kMaxLineLength) {
                     SetText(*current, text);
+                    UpdateCommentFlags(*current);
                     Modified(*file_);
                 }
             }
@@ -708,6 +842,25 @@ void Editor::Dispatch(int key) {
         case kAltG:
             AskGoToLine();
             return;
+        case kCtrlS:
+        case kCtrlI:
+            SearchForm(key == kCtrlI);
+            return;
+        case kCtrlF:
+        case kCtrlN:
+            Search().replacement.clear();
+            Search().allMatches = 0;
+            RunSearch(false);
+            return;
+        case kCtrlW:
+            SearchWord();
+            return;
+        case kAltK:
+            Bracket();
+            return;
+        case kKeywordsCommand:
+            Load(KeywordColourPath());
+            return;
         case ALT_J:
             Join();
             return;
@@ -738,6 +891,10 @@ void Editor::EditCurrentLine() {
     context_.screenRow = row_;
     context_.cursorColumn = column_ + 1;
     screen::SelectWindow(text_);
+    editEndState_ = 0;
+    if (Colours().commentTracking && current != file_->lines) {
+        editEndState_ = CommentStateAfter(Text(*current), CommentStateAbove(current));
+    }
     int position = column_;
     const int key = EditLine(1, row_, buffer, Width() - 1, kMaxLineLength, kEditLineMode | kEditStartAtPos,
                              &position, [this](EditContext& c) {
@@ -774,10 +931,7 @@ void Editor::EditCurrentLine() {
     if ((key == ALT_J ? TrimmedRight(buffer) : buffer) != before || (key == ALT_J && buffer != Text(*current))) {
         if (key != ALT_J || TrimmedRight(buffer) != before) Modified(*file_);
         SetText(*current, buffer);
-        std::uint8_t& flags = current->lineFlags;
-        flags &= static_cast<std::uint8_t>(~(kLineCommentOpen | kLineCommentClose));
-        if (buffer.find("/*") != std::string::npos) flags |= kLineCommentOpen;
-        if (buffer.find("*/") != std::string::npos) flags |= kLineCommentClose;
+        UpdateCommentFlags(*current);
     }
 }
 
@@ -823,10 +977,12 @@ int EditFile(std::string& name, int startKey, bool restorePosition) {
     const LoadResult result = LoadEditedFile(name);
     if (result != LoadResult::Loaded && result != LoadResult::NewFile) return 27;
     Running() = true;
+    Search().text = SharedSearchText().substr(0, 259);
     Editor editor(Ring().current, startKey, restorePosition);
     const int saved = editor.Run();
     Running() = false;
     ClearRing();
+    ReleaseKeywordColours();
     return saved;
 }
 

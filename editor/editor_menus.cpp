@@ -21,6 +21,7 @@ const MenuItem kFileItems[] = {
     {" ^Load      ", nullptr, nullptr, 204, F8},
     {" ^Next file ", nullptr, nullptr, 205, F10},
     {" ^Previous file ", nullptr, nullptr, 205, SH_F10},
+    {" ^Keywords ", nullptr, nullptr, 209, kKeywordsCommand},
     kSeparator,
     {" ^Exit      ", nullptr, nullptr, 201, F3},
 };
@@ -36,13 +37,22 @@ const MenuItem kLineItems[] = {
     {" ^Go to line       ", nullptr, nullptr, 232, kAltG},
 };
 
+const MenuItem kSearchItems[] = {
+    {" ^Search (Sensitiv)", nullptr, nullptr, 240, kCtrlS},
+    {" S^earch (Ignore)  ", nullptr, nullptr, 241, kCtrlI},
+    {" Search ^again     ", nullptr, nullptr, 242, kCtrlF},
+    {" Search ^bracket   ", nullptr, nullptr, 244, kAltK},
+    {" Search ^current word  [CTRL_W]", nullptr, nullptr, 245, kCtrlW},
+};
+
 Pulldown gMenus[] = {
     {0, 0, 0, 0, "^File ", false, nullptr, nullptr, kFileItems},
     {0, 0, 0, 0, " ^Block ", false, nullptr, nullptr, kBlockItems},
     {0, 0, 0, 0, " L^ine ", false, nullptr, nullptr, kLineItems},
+    {0, 0, 0, 0, " ^Search ", false, nullptr, nullptr, kSearchItems},
 };
 
-Pulldown* const gMenuPointers[] = {&gMenus[0], &gMenus[1], &gMenus[2]};
+Pulldown* const gMenuPointers[] = {&gMenus[0], &gMenus[1], &gMenus[2], &gMenus[3]};
 
 }  // namespace
 
@@ -63,6 +73,7 @@ std::vector<screen::MouseArea> EditorAreas() {
         {1, 0, 5, 0, kAltF, 0, 0},
         {7, 0, 13, 0, kAltB, 0, 0},
         {16, 0, 20, 0, kAltI, 0, 0},
+        {23, 0, 28, 0, kAltS, 0, 0},
     };
     constexpr int kBar[10][2] = {{1, 6},   {9, 14},  {17, 21}, {24, 28}, {31, 35},
                                  {38, 44}, {47, 52}, {55, 61}, {64, 70}, {73, 78}};

@@ -25,6 +25,8 @@ constexpr int kOptionReadonlyMessage = 4;
 constexpr int kOptionBackups = 7;
 constexpr std::size_t kWriteChunk = 1 << 20;
 
+unsigned gGeneration = 0;
+
 void FreeText(TextLine& line) {
     if (line.ownText) delete[] line.text;
     line.text = nullptr;
@@ -112,7 +114,12 @@ void EmitLines(const TextLine* line, bool blockOnly, Sink&& sink) {
 
 }  // namespace
 
+unsigned TextGeneration() {
+    return gGeneration;
+}
+
 void SetText(TextLine& line, std::string_view text) {
+    ++gGeneration;
     char* copy = text.empty() ? nullptr : new char[text.size()];
     if (copy) std::memcpy(copy, text.data(), text.size());
     FreeText(line);
@@ -163,6 +170,7 @@ EditedFile::~EditedFile() {
 
 TextLine* InsertLineAfter(TextLine* after, std::string_view text, LineEnd end) {
     assert(after);
+    ++gGeneration;
     TextLine* line = NewLine();
     SetText(*line, text);
     line->lineEnd = end;
@@ -175,6 +183,7 @@ TextLine* InsertLineAfter(TextLine* after, std::string_view text, LineEnd end) {
 
 void DeleteLine(TextLine* line) {
     assert(line && line->prev);
+    ++gGeneration;
     line->prev->next = line->next;
     if (line->next) line->next->prev = line->prev;
     FreeText(*line);
@@ -201,6 +210,7 @@ int NumberOf(const EditedFile& file, const TextLine* line) {
 }
 
 void BuildLines(EditedFile& file, std::shared_ptr<const std::string> bytes) {
+    ++gGeneration;
     TextLine* top = NewLine();
     top->text = TopLineText().data();
     top->length = static_cast<std::int32_t>(TopLineText().size());

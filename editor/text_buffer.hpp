@@ -35,6 +35,8 @@ struct TextLine {
 inline std::string_view Text(const TextLine& line) {
     return {line.text, static_cast<std::size_t>(line.length)};
 }
+// Counts every change of any file's lines, so that what was computed from them can tell it is stale.
+unsigned TextGeneration();
 // Gives the line a copy of text as its own.
 void SetText(TextLine& line, std::string_view text);
 // The bytes written after the line.
