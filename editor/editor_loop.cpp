@@ -553,7 +553,7 @@ bool Editor::CopyBlock() {
         LineEnd end = line->lineEnd;
         if (last && (end == LineEnd::None || end == LineEnd::Joined)) end = at->next ? file_->newLineEnd : LineEnd::None;
         at = InsertLineAfter(at, Text(*line), end);
-        at->lineFlags = line->lineFlags & static_cast<std::uint8_t>(kLineCommentOpen | kLineCommentClose);
+        SetCommentFlags(*at, line->lineFlags);
         if (last) break;
     }
     Modified(*file_);

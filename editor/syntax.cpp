@@ -188,16 +188,15 @@ void UpdateCommentFlags(TextLine& line) {
     const std::string_view text = Text(line);
     const std::string_view open = c.commentOpen.empty() ? std::string_view("/*") : c.commentOpen;
     const std::string_view close = c.commentClose.empty() ? std::string_view("*/") : c.commentClose;
-    line.lineFlags &= static_cast<std::uint8_t>(~(kLineCommentOpen | kLineCommentClose));
-    if (text.find(open) != std::string_view::npos) line.lineFlags |= kLineCommentOpen;
-    if (text.find(close) != std::string_view::npos) line.lineFlags |= kLineCommentClose;
+    SetCommentFlags(line, (text.find(open) != std::string_view::npos ? kLineCommentOpen : 0) |
+                              (text.find(close) != std::string_view::npos ? kLineCommentClose : 0));
 }
 
 int CommentStateAbove(const TextLine* line) {
     const KeywordColours& c = Colours();
-    if (!c.commentTracking || !line) return 0;
+    if (!c.commentTracking || !line || MarkerLines() == 0) return 0;
     StateCache& cache = Cache();
-    const unsigned generation = TextGeneration();
+    const unsigned generation = CommentGeneration();
     if (cache.generation == generation && cache.line == line) return cache.state;
     int state = 0;
     for (const TextLine* at = line->prev; at && at->prev; at = at->prev) {

@@ -26,6 +26,13 @@ constexpr int kOptionBackups = 7;
 constexpr std::size_t kWriteChunk = 1 << 20;
 
 unsigned gGeneration = 0;
+long gMarkerLines = 0;
+constexpr std::uint8_t kCommentBits = kLineCommentOpen | kLineCommentClose;
+
+// A line leaves the text: its markers no longer count.
+void ForgetMarkers(const TextLine& line) {
+    if (line.lineFlags & kCommentBits) --gMarkerLines;
+}
 
 void FreeText(TextLine& line) {
     if (line.ownText) delete[] line.text;
@@ -114,12 +121,25 @@ void EmitLines(const TextLine* line, bool blockOnly, Sink&& sink) {
 
 }  // namespace
 
-unsigned TextGeneration() {
+unsigned CommentGeneration() {
     return gGeneration;
 }
 
-void SetText(TextLine& line, std::string_view text) {
+void SetCommentFlags(TextLine& line, std::uint8_t bits) {
+    bits &= kCommentBits;
+    const std::uint8_t before = line.lineFlags & kCommentBits;
+    if (bits == before) return;
+    gMarkerLines += (bits != 0) - (before != 0);
+    line.lineFlags = static_cast<std::uint8_t>((line.lineFlags & ~kCommentBits) | bits);
     ++gGeneration;
+}
+
+long MarkerLines() {
+    return gMarkerLines;
+}
+
+void SetText(TextLine& line, std::string_view text) {
+    if (line.lineFlags & (kLineCommentOpen | kLineCommentClose)) ++gGeneration;
     char* copy = text.empty() ? nullptr : new char[text.size()];
     if (copy) std::memcpy(copy, text.data(), text.size());
     FreeText(line);
@@ -162,6 +182,7 @@ std::string_view TopLineText() {
 EditedFile::~EditedFile() {
     for (TextLine* line = lines; line;) {
         TextLine* next = line->next;
+        if (line != lines) ForgetMarkers(*line);
         FreeText(*line);
         delete line;
         line = next;
@@ -170,7 +191,6 @@ EditedFile::~EditedFile() {
 
 TextLine* InsertLineAfter(TextLine* after, std::string_view text, LineEnd end) {
     assert(after);
-    ++gGeneration;
     TextLine* line = NewLine();
     SetText(*line, text);
     line->lineEnd = end;
@@ -184,6 +204,7 @@ TextLine* InsertLineAfter(TextLine* after, std::string_view text, LineEnd end) {
 void DeleteLine(TextLine* line) {
     assert(line && line->prev);
     ++gGeneration;
+    ForgetMarkers(*line);
     line->prev->next = line->next;
     if (line->next) line->next->prev = line->prev;
     FreeText(*line);
@@ -245,8 +266,8 @@ void BuildLines(EditedFile& file, std::shared_ptr<const std::string> bytes) {
     }
     for (TextLine* line = top->next; line; line = line->next) {
         const std::string_view text = Text(*line);
-        if (Contains(text, "/*")) line->lineFlags |= kLineCommentOpen;
-        if (Contains(text, "*/")) line->lineFlags |= kLineCommentClose;
+        const std::uint8_t bits = (Contains(text, "/*") ? kLineCommentOpen : 0) | (Contains(text, "*/") ? kLineCommentClose : 0);
+        if (bits) SetCommentFlags(*line, bits);
     }
     file.newLineEnd = LineEnd::Lf;
     if (top->next && top->next->lineEnd != LineEnd::None && top->next->lineEnd != LineEnd::Joined) {

@@ -35,8 +35,13 @@ struct TextLine {
 inline std::string_view Text(const TextLine& line) {
     return {line.text, static_cast<std::size_t>(line.length)};
 }
-// Counts every change of any file's lines, so that what was computed from them can tell it is stale.
-unsigned TextGeneration();
+// Counts the changes that can move a block comment's reach: a line with comment markers changed,
+// markers gained or lost, a line removed. The comment state cached for a line holds while it stays.
+unsigned CommentGeneration();
+// Sets a line's comment bits (kLineCommentOpen, kLineCommentClose).
+void SetCommentFlags(TextLine& line, std::uint8_t bits);
+// Lines of all open files that hold a comment marker; with none, no line lies in a comment.
+long MarkerLines();
 // Gives the line a copy of text as its own.
 void SetText(TextLine& line, std::string_view text);
 // The bytes written after the line.

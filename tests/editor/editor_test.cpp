@@ -7,6 +7,7 @@
 #include "editor/editor_menus.hpp"
 #include "editor/text_buffer.hpp"
 #include "frame/settings.hpp"
+#include "screen/video.hpp"
 #include "input/keys.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -218,6 +219,84 @@ TEST_F(EditorTest, AFileThatCannotBeOpenedIsNotEdited) {
     });
     std::string name = path_;
     EXPECT_EQ(EditFile(name, 0, false), 27);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace input;
+using namespace editor;
+
+class EditorSearchTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        WriteFile((settings_.Path() / "quilldeck.COL").string(),
+                  "F> C H\nint,1\n/*,20\n*/,22\n//,21\n(,3\n)\t,3\n");
+        screen::Screen().colours[static_cast<int>(screen::ColourSlot::lineEditor)] = 0x17;
+        path_ = dir_ / "main.c";
+    }
+    // The foreground colour of the cells of a row from a column on, as hex digits.
+    std::string Foregrounds(int col, int row, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += "0123456789ABCDEF"[Console().At(col + i, row).attr & 0x0F];
+        return out;
+    }
+};
+
+TEST_F(EditorSearchTest, SearchFormFindsAndReplaces) {
+    WriteFile(path_, "alpha\nbeta Beta\nBETA\n");
+    std::vector<int> keys = {kCtrlS};
+    for (char ch : std::string("Beta")) keys.push_back(ch);
+    keys.push_back(RETURN);
+    EXPECT_EQ(Edit(keys,
+                   [this] {
+                       EXPECT_EQ(Console().Text(44, 0, 16), "Line 2     Row 6") << Dump();
+                       std::vector<int> more = {kCtrlI};  // ignoring case, replace every match
+                       for (char ch : std::string("beta")) more.push_back(ch);
+                       more.push_back(TAB);
+                       for (char ch : std::string("G")) more.push_back(ch);
+                       more.insert(more.end(), {TAB, 'Y', RETURN});
+                       for (int key : SaveAndLeave(more)) Keys({key});
+                   }),
+              1);
+    EXPECT_EQ(ReadFile(path_), "alpha\nbeta Beta\nG\n");  // from after the cursor, which stood on Beta
+}
+
+TEST_F(EditorSearchTest, NotFoundAndBracket) {
+    WriteFile(path_, "f(a, (b))\nnothing\n");
+    EXPECT_EQ(Edit({RIGHT, kCtrlF7, kCtrlW},
+                   [this] {
+                       // Ctrl-F7 went to the closing bracket; Ctrl-W found no word there.
+                       EXPECT_EQ(Console().Text(44, 0, 16), "Line 1     Row 9") << Dump();
+                       EXPECT_NE(Dump().find("String '' not found !"), std::string::npos) << Dump();
+                       Keys({RETURN, ESC});
+                   }),
+              0);
+}
+
+TEST_F(EditorSearchTest, KeywordsAndCommentsAreColoured) {
+    WriteFile(path_, "int a; /* int\nint */ int\n// int\n");
+    EXPECT_EQ(Edit({},
+                   [this] {
+                       EXPECT_EQ(Foregrounds(0, 2, 14), "BBB77777777777") << Dump();
+                       EXPECT_EQ(Foregrounds(0, 3, 10), "7777777BBB");
+                       EXPECT_EQ(Foregrounds(0, 4, 6), "777777");
+                       Keys({ESC});
+                   }),
+              0);
+}
+
+TEST_F(EditorSearchTest, ClosingACommentRepaintsTheRowsBelow) {
+    WriteFile(path_, "/* open\nint\nint\n");
+    EXPECT_EQ(Edit({END, ' ', '*', '/'},
+                   [this] {
+                       EXPECT_EQ(Foregrounds(0, 3, 3), "BBB") << Dump();
+                       EXPECT_EQ(Foregrounds(0, 4, 3), "BBB");
+                       Keys({kCtrlBs, ESC, 'Y'});
+                   }),
+              0);
 }
 
 }  // namespace
