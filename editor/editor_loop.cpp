@@ -17,7 +17,11 @@
 #include "input/keys.hpp"
 #include "input/line_editor.hpp"
 #include "menus/menu.hpp"
+#include "frame/settings.hpp"
+#include "input/file_selector.hpp"
 #include "platform/file_system.hpp"
+#include "platform/printer_port.hpp"
+#include "platform/user_file.hpp"
 #include "platform/text.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
@@ -152,6 +156,9 @@ class Editor {
     void DeleteBlock();
     void WriteBlock();
     void AskGoToLine();
+    void RecentFiles();
+    void EditFileInLine();
+    void Print(const TextLine* first, bool blockOnly);
 
     // Search.
     void SearchForm(bool ignoreCase);
@@ -621,6 +628,56 @@ void Editor::WriteBlock() {
     (void)WriteBlockFile(full, holder->blockFirst);
 }
 
+void Editor::RecentFiles() {
+    const std::vector<std::string> names = ListRecentFiles();
+    std::size_t next = 0;
+    const std::string chosen =
+        ChooseFile(0, "*.*", kChooseEnumerated, [&](panels::FileEntry& entry, int more) {
+            if (more == 0) next = 0;
+            if (next >= names.size()) return 18;
+            entry.name = names[next++];
+            return 0;
+        });
+    if (chosen.empty()) {
+        Redraw();
+        return;
+    }
+    Load(chosen);
+}
+
+void Editor::EditFileInLine() {
+    const std::string word = WordAtCursor(Text(*file_->current), column_);
+    std::string full;
+    if (word.empty() || platform::FullPath(word, full) != platform::OsError::NoError) return;
+    if (!platform::FileExists(full)) return;
+    Load(full);
+}
+
+// Prints the lines from first (only the marked ones with blockOnly) to the printer port of the
+// settings; ESC between lines asks whether to stop.
+void Editor::Print(const TextLine* first, bool blockOnly) {
+    const int port = frame::Setup().printerPort;
+    platform::PrinterPort printer;
+    if (printer.Open(port >= 1 && port <= 8 ? port : 1) != platform::OsError::NoError) {
+        screen::MessageBox("File Open Error, Access denied");
+        return;
+    }
+    screen::TextWindow* info = nullptr;
+    screen::InfoBox(info, " Printing... \n Canchel with ESC ");
+    bool failed = false;
+    for (const TextLine* line = first; line && (!blockOnly || (line->lineFlags & kLineMarked)); line = line->next) {
+        if (!printer.Write(Text(*line)) || !printer.Write(printer.LineEnd())) {
+            failed = true;
+            break;
+        }
+        if (TakeEscape() && screen::YesNoBox(1, " Cancel operation ? ") == 'Y') break;
+    }
+    if (!printer.Close()) failed = true;
+    screen::CloseInfoBox(info);
+    if (failed) screen::MessageBox(" Write error ! ");
+    Redraw();
+}
+
 void Editor::AskGoToLine() {
     std::string answer;
     if (InputBox(answer, "Goto line :", 20, 15, 45, 260) != RETURN) return;
@@ -857,6 +914,19 @@ void Editor::Dispatch(int key) {
             return;
         case kAltK:
             Bracket();
+            return;
+        case F5:
+        case ALT_P:
+            RecentFiles();
+            return;
+        case kCtrlY:
+            EditFileInLine();
+            return;
+        case kPrintFile:
+            Print(file_->lines->next, false);
+            return;
+        case kPrintBlock:
+            if (file_->blockFirst) Print(file_->blockFirst, true);
             return;
         case kKeywordsCommand:
             Load(KeywordColourPath());

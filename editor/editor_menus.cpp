@@ -21,7 +21,10 @@ const MenuItem kFileItems[] = {
     {" ^Load      ", nullptr, nullptr, 204, F8},
     {" ^Next file ", nullptr, nullptr, 205, F10},
     {" ^Previous file ", nullptr, nullptr, 205, SH_F10},
+    {" Edited ^files ", nullptr, nullptr, 243, ALT_P},
+    {" ^Print", nullptr, nullptr, 208, kPrintFile},
     {" ^Keywords ", nullptr, nullptr, 209, kKeywordsCommand},
+    {" ^Edit file in line           [CTRL_Y] ", nullptr, nullptr, 248, kCtrlY},
     kSeparator,
     {" ^Exit      ", nullptr, nullptr, 201, F3},
 };
@@ -30,6 +33,7 @@ const MenuItem kBlockItems[] = {
     {" ^Copy      ", nullptr, nullptr, 220, kAltC}, {" ^Delete    ", nullptr, nullptr, 221, kAltD},
     {" ^Move      ", nullptr, nullptr, 222, kAltM}, {" ^Mark      ", nullptr, nullptr, 223, kAltL},
     {" ^Unmark    ", nullptr, nullptr, 224, kAltU}, {" ^Write     ", nullptr, nullptr, 225, kAltW},
+    {" ^Print", nullptr, nullptr, 226, kPrintBlock},
 };
 
 const MenuItem kLineItems[] = {

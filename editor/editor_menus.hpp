@@ -35,6 +35,7 @@ inline constexpr int kCtrlI = 0x409;
 inline constexpr int kCtrlN = 0x40E;
 inline constexpr int kCtrlS = 0x413;
 inline constexpr int kCtrlW = 0x417;
+inline constexpr int kCtrlY = 0x419;
 inline constexpr int kKeywordsCommand = 0x1017;
 inline constexpr int kCtrlBs = 0x47F;
 inline constexpr int kPrintFile = 0x1015;

@@ -300,3 +300,73 @@ TEST_F(EditorSearchTest, ClosingACommentRepaintsTheRowsBelow) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace input;
+using namespace editor;
+
+class EditorPrintTest : public EditorTest {
+  protected:
+    void TearDown() override {
+        unsetenv("QD_LPT1");
+        unsetenv("QD_LPT3");
+        EditorTest::TearDown();
+    }
+};
+
+TEST_F(EditorPrintTest, PrintsTheFileAndTheBlockToThePort) {
+    const std::string printed = dir_ / "printed.txt";
+    setenv("QD_LPT1", printed.c_str(), 1);
+    WriteFile(path_, "one\r\ntwo\r\nthree");
+    // Ctrl-F8 prints the file; Alt-F8 the block.
+    // F10 leaves (an ESC typed ahead would be taken as the request to stop printing).
+    EXPECT_EQ(Edit({kCtrlF8, DOWN, F3, kAltF8, F10}), 0);
+    EXPECT_EQ(ReadFile(printed), "one\ntwo\nthree\ntwo\n");
+
+    const std::string piped = dir_ / "piped.txt";
+    frame::Setup().printerPort = 3;
+    setenv("QD_LPT3", ("|cat > '" + piped + "'").c_str(), 1);
+    EXPECT_EQ(Edit({kCtrlF8, F10}), 0);
+    EXPECT_EQ(ReadFile(piped), "one\ntwo\nthree\n");
+
+    setenv("QD_LPT3", "|exit 3", 1);  // a program that takes nothing
+    EXPECT_EQ(Edit({kCtrlF8},
+                   [this] {
+                       EXPECT_NE(Dump().find("Write error !"), std::string::npos) << Dump();
+                       Keys({RETURN, ESC});
+                   }),
+              0);
+
+    setenv("QD_LPT3", (dir_ / "no/such/dir").c_str(), 1);
+    EXPECT_EQ(Edit({kCtrlF8},
+                   [this] {
+                       EXPECT_NE(Dump().find("File Open Error, Access denied"), std::string::npos) << Dump();
+                       Keys({RETURN, ESC});
+                   }),
+              0);
+}
+
+TEST_F(EditorPrintTest, RecentFilesAndTheFileNamedInALine) {
+    const std::string other = dir_ / "other.txt";
+    WriteFile(other, "other\n");
+    WriteFile(path_, other + "\n");
+    // Save notes.txt (so the state file names it), open the file named in its line with Ctrl-Y.
+    EXPECT_EQ(Edit({F2, RETURN, kCtrlY},
+                   [this] {
+                       EXPECT_NE(Console().Text(0, 0, 80).find("other.txt"), std::string::npos) << Dump();
+                       // Ctrl-F3 lists the recently saved files; RETURN opens notes.txt again.
+                       Keys({kCtrlF3});
+                       AtNextWait([this] {
+                           EXPECT_NE(Dump().find("notes.txt"), std::string::npos) << Dump();
+                           Keys({RETURN});
+                           AtNextWait([this] {
+                               EXPECT_NE(Console().Text(0, 0, 80).find("notes.txt"), std::string::npos) << Dump();
+                               Keys({ESC, ESC, ESC});
+                           });
+                       });
+                   }),
+              1);
+}
+
+}  // namespace
