@@ -88,6 +88,8 @@ constexpr Translation kLayout[] = {
     {F5, kAltC},        {F6, kAltM},        {F7, kCtrlI},       {kAltF7, kCtrlI},     {F8, kAltD},
     {F9, kAltF},        {kCtrlF3, ALT_P},   {kCtrlF7, kAltK},   {kCtrlF8, kPrintFile}, {CTRL_F10, SH_F10},
     {kAltF3, F8},       {kAltF6, kAltG},    {kAltF8, kPrintBlock}, {ALT_F10, F10},
+    // The Alt bar labels F2 "SaveQui": save and exit.
+    {kAltF2, F4},
 };
 
 int Translate(int key) {
@@ -936,7 +938,7 @@ void Editor::Dispatch(int key) {
             return;
         case screen::kMouseListClick:
         case screen::kMouseListRightClick: {
-            const int targetRow = std::clamp(context_.clickRow - 1, 1, height);
+            const int targetRow = std::clamp(context_.clickRow, 1, height);  // the window starts on screen row 1
             while (row_ < targetRow && file_->current->next) LineDown();
             while (row_ > targetRow && file_->current->prev) LineUp();
             const int cell = std::max(context_.clickCol + left_, 0);

@@ -25,6 +25,7 @@ inline constexpr int kAltD = 0x120;
 inline constexpr int kCtrlF3 = 0x160;
 inline constexpr int kCtrlF7 = 0x164;
 inline constexpr int kCtrlF8 = 0x165;
+inline constexpr int kAltF2 = 0x169;
 inline constexpr int kAltF3 = 0x16A;
 inline constexpr int kAltF4 = 0x16B;
 inline constexpr int kAltF6 = 0x16D;

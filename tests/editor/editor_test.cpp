@@ -7,6 +7,8 @@
 #include "editor/editor_menus.hpp"
 #include "editor/text_buffer.hpp"
 #include "frame/settings.hpp"
+#include "frame/setup_dialogs.hpp"
+#include "screen/mouse.hpp"
 #include "screen/video.hpp"
 #include "input/keys.hpp"
 #include "tests/support/screen_test.hpp"
@@ -367,6 +369,49 @@ TEST_F(EditorPrintTest, RecentFilesAndTheFileNamedInALine) {
                        });
                    }),
               1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace input;
+using namespace editor;
+
+TEST_F(EditorTest, AltF2SavesAndLeaves) {
+    WriteFile(path_, "a\n");
+    EXPECT_EQ(Edit({'b', kAltF2, RETURN}), 1);
+    EXPECT_EQ(ReadFile(path_), "ba\n");
+}
+
+TEST_F(EditorTest, AClickPlacesTheCursor) {
+    WriteFile(path_, "first\n\tsecond\nthird\n");
+    screen::StartMouse();
+    AtNextWait([this] {
+        Click(10, 3);  // on the "c" of "second", after the TAB
+        AtNextWait([this] {
+            EXPECT_EQ(Console().Text(44, 0, 16), "Line 2     Row 4") << Dump();
+            EXPECT_EQ(Console().CursorCol(), 10);
+            Click(2, 4, 1000, platform::kMouseRight);  // a right click marks the line too
+            AtNextWait([this] {
+                EXPECT_TRUE(AttrIs(0, 4, 80, 1, screen::Colour(screen::ColourSlot::fileCursor))) << Dump();
+                Keys({ESC});
+            });
+        });
+    });
+    std::string name = path_;
+    EXPECT_EQ(EditFile(name, 0, false), 0);
+    screen::StopMouse();
+}
+
+TEST_F(EditorTest, SetupOpensTheArchiverDefinitionsInTheEditor) {
+    WriteFile((settings_.Path() / "quilldeck.ase").string(), "zip\n");
+    AtNextWait([this] {
+        EXPECT_NE(Console().Text(0, 0, 80).find("quilldeck.ase"), std::string::npos) << Dump();
+        EXPECT_TRUE(Shows(0, 2, {"zip"})) << Dump();
+        Keys({ESC});
+    });
+    frame::SetupDispatch(26);
 }
 
 }  // namespace
