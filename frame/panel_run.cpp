@@ -25,15 +25,17 @@
 #include "platform/signals.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
+#include "viewer/search.hpp"
 
 namespace frame {
 
 namespace {
 
 int gFileListLevel = 0;
-int gScreenGeneration = 0;  // counts the terminal's size changes
 int gGlobalListLevel = 0;
 panels::FilePanel* gCurrentPanel = nullptr;
+
+int ScreenGeneration() { return screen::Screen().sizeGeneration; }
 
 std::uint32_t DisplayFormOf(int fileDisplay) {
     return fileDisplay == 1 ? panels::kDisplayFull : fileDisplay == 2 ? panels::kDisplayLong : panels::kDisplayShort;
@@ -209,8 +211,9 @@ int ReadPanelKey(LoopState& loop) {
     int key = 0;
     for (;;) {
         key = input::CommandLine(loop.commandLine, p.path, 1, g.commandRow, screen::Screen().screenCols, 260, kind);
-        if (key == input::KEY_SHIFT_CHANGE && input::TakeResize()) {
-            ++gScreenGeneration;  // the next pass lays the windows out for the new size
+        // A new size (also one that came while a box or menu waited): the next pass lays the
+        // windows out for it.
+        if (key == input::KEY_SHIFT_CHANGE && (input::TakeResize() || loop.screenGeneration != ScreenGeneration())) {
             key = 0;
             break;
         }
@@ -294,8 +297,10 @@ void InstallHooks() {
     SetSetupDispatcher(SetupDispatch);
 }
 
-void OpenBackground(LoopState& loop) {
-    if (gFileListLevel + gGlobalListLevel != 1) return;
+// The outermost loop lies on a background window; after a new screen size every loop lays its
+// own, since the windows of the loops below it were laid out for the old size.
+void OpenBackground(LoopState& loop, bool always = false) {
+    if (!always && gFileListLevel + gGlobalListLevel != 1) return;
     const std::uint8_t attr = screen::Colour(screen::ColourSlot::background);
     (void)screen::OpenWindow(loop.background, 1, 1, screen::Screen().screenCols, screen::Screen().screenRows, attr, attr,
                              screen::kStylePattern);
@@ -309,20 +314,26 @@ void CloseBackground(LoopState& loop) {
 
 // The terminal changed its size: every window of the loop is opened again for the new one.
 void RebuildLoopScreen(LoopState& loop) {
+    screen::BeginDeferredRefresh(2);
     input::CloseCommandLine();
+    const bool autoview = viewer::AutoviewOpen(loop.autoview);
+    CloseAutoview(loop);
     CloseLoopWindows(loop);
     CloseBackground(loop);
-    OpenBackground(loop);
+    loop.screenGeneration = ScreenGeneration();
+    OpenBackground(loop, true);
     OpenLoopWindows(loop);
     for (panels::FilePanel* panel : {loop.firstPanel, loop.firstPanel->next}) {
         if (panel) PlaceCursorOn(*panel, panel->cursor);
     }
     DrawLoopScreen(loop);
-    loop.screenGeneration = gScreenGeneration;
+    if (autoview) ToggleAutoview(loop);
+    screen::EndDeferredRefresh(2);
+    screen::ShowAll();
 }
 
 void OnePass(LoopState& loop) {
-    if (loop.screenGeneration != gScreenGeneration) RebuildLoopScreen(loop);
+    if (loop.screenGeneration != ScreenGeneration()) RebuildLoopScreen(loop);
     panels::FilePanel& p = *loop.panel;
     if (p.window) p.window->helpContext = kHelpPanels;
     gCurrentPanel = &p;
@@ -340,6 +351,7 @@ void OnePass(LoopState& loop) {
     RememberCursor(loop);
     panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
     AskAbortOnBreak();
+    ShowAutoview(loop);
 
     int key = ReadPanelKey(loop);
     key = TranslateLayoutKey(key, loop.commandLine, p.cursor, p, loop.userPage != 0);
@@ -359,6 +371,7 @@ void OnePass(LoopState& loop) {
     }
     if (key != 0) key = TranslateMenuCommand(key, p);
     key = HandleMouseKey(loop, key);
+    key = ViewerProgramFallback(key);
     if (key != 0) Dispatch(loop, key);
 }
 
@@ -468,7 +481,7 @@ void SwitchPanels(LoopState& loop) {
 
 void CycleLayout(LoopState& loop) {
     panels::FilePanel* first = loop.firstPanel;
-    if (Setup().allWindowsOff || loop.global) return;
+    if (Setup().allWindowsOff || loop.global || viewer::AutoviewOpen(loop.autoview)) return;
     // The tree column of layouts 1 and 2 comes with the directory tree: until then 0 and 3 alternate.
     const std::uint32_t next = first->layout == panels::kLayoutTwoLists ? panels::kLayoutSingle : panels::kLayoutTwoLists;
     DrawCursorLine(*loop.panel, false);
@@ -501,7 +514,7 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     panels::FilePanel* previousCurrent = gCurrentPanel;
     gCurrentPanel = &panel;
 
-    loop.screenGeneration = gScreenGeneration;
+    loop.screenGeneration = ScreenGeneration();
     OpenBackground(loop);
     OpenLoopWindows(loop);
     PlaceCursorOn(panel, head);
@@ -511,6 +524,7 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     while (!loop.quit) OnePass(loop);
 
     input::CloseCommandLine();
+    CloseAutoview(loop);
     CloseLoopWindows(loop);
     CloseBackground(loop);
     WritePreviousDirectories(loop.firstPanel->path, loop.firstPanel->next ? loop.firstPanel->next->path : std::string());
@@ -538,6 +552,7 @@ int OpenArchivePanel(int mode, int layout, const std::string& archiveName) {
 }
 
 int PanelRun(int mode, int layout, const std::string* left, const std::string* right) {
+    viewer::SharedSearch().text.clear();  // every panel run starts without a search text
     const std::string saved = platform::CurrentDirectory();
     auto first = NewPanel(static_cast<std::uint32_t>(layout));
     EnterStartDirectory(left);
