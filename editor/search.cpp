@@ -8,6 +8,7 @@
 #include "editor/text_buffer.hpp"
 #include "input/line_editor.hpp"
 #include "platform/text.hpp"
+#include "viewer/search.hpp"
 
 namespace editor {
 
@@ -93,8 +94,7 @@ EditorSearch& Search() {
 }
 
 std::string& SharedSearchText() {
-    static std::string text;
-    return text;
+    return viewer::SharedSearch().text;
 }
 
 SearchOutcome SearchText(TextLine* from, std::string_view text, bool ignoreCase, int column,

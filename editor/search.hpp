@@ -19,7 +19,7 @@ struct EditorSearch {
 };
 EditorSearch& Search();
 
-// The search text shared with the text search form and the viewer.
+// The search text shared with the text search form and the viewer (the viewer keeps it).
 std::string& SharedSearchText();
 
 struct SearchOutcome {

@@ -2,6 +2,7 @@
 #include "frame/startup.hpp"
 
 #include "editor/editor.hpp"
+#include "editor/viewer_colouring.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -329,6 +330,7 @@ int RunProgram(int argc, char** argv, PanelRunFn panelRun) {
         if (*start && platform::FullPath(**start, full) == platform::OsError::NoError) *start = full;
     }
     state.osText = OsText();
+    editor::InstallViewerColouring();
 
     std::string qd;
     const bool qdSet = platform::EnvironmentValue("QD", qd);

@@ -123,3 +123,32 @@ TEST_F(SyntaxTest, KeywordLines) {
 }
 
 }  // namespace
+
+#include <fstream>
+
+#include "editor/viewer_colouring.hpp"
+#include "frame/settings.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "viewer/row_painter.hpp"
+
+namespace {
+
+TEST(ViewerColouringTest, TheViewersRowsTakeTheKeywordColours) {
+    testsupport::TempDir settings("qd-viewcol");
+    frame::SetSettingsPath(settings / "quilldeck.SET");
+    std::ofstream(settings / "quilldeck.COL") << "F> C\nint,1\n";
+    editor::InstallViewerColouring();
+    const viewer::KeywordColouring& stage = viewer::KeywordStage();
+    ASSERT_NE(stage.load, nullptr);
+    stage.load("/src/main.c");
+    viewer::DisplayRow row;
+    row.cells = U"\u00e9 int x";
+    row.used = static_cast<int>(row.cells.size());
+    std::vector<std::uint8_t> attrs(row.cells.size(), 0x17);
+    stage.colour(row, attrs, 0x17);
+    EXPECT_EQ(attrs, (std::vector<std::uint8_t>{0x17, 0x17, 0x1B, 0x1B, 0x1B, 0x17, 0x17}));
+    stage.release();
+    viewer::SetKeywordColouring({});
+}
+
+}  // namespace
