@@ -2,10 +2,12 @@
 // layout, offers it to the menu bar, dispatches it, and hands the current line to the line editor,
 // whose ending key is the next pass's key.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <vector>
 
 #include "editor/editor.hpp"
+#include "editor/console_run.hpp"
 #include "editor/editor_menus.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/line_painter.hpp"
@@ -18,6 +20,10 @@
 #include "input/line_editor.hpp"
 #include "menus/menu.hpp"
 #include "frame/settings.hpp"
+#include "frame/startup.hpp"
+#include "panels/directory.hpp"
+#include "platform/child_process.hpp"
+#include "viewer/viewer.hpp"
 #include "input/file_selector.hpp"
 #include "platform/file_system.hpp"
 #include "platform/printer_port.hpp"
@@ -161,6 +167,12 @@ class Editor {
     void RecentFiles();
     void EditFileInLine();
     void Print(const TextLine* first, bool blockOnly);
+
+    // Command mode and commands for the system.
+    void ReadCommand();
+    void RunCommand(std::string command);
+    bool InterceptCommand(const std::string& command);
+    void HelpOnWord();
 
     // Search.
     void SearchForm(bool ignoreCase);
@@ -680,6 +692,93 @@ void Editor::Print(const TextLine* first, bool blockOnly) {
     Redraw();
 }
 
+// The command line of command mode on the last screen row; RETURN runs the text and reads again,
+// any other key that ends it is the next key.
+void Editor::ReadCommand() {
+    ShowStatus();
+    std::string command;
+    const int key = PromptLine(command, "", 1, screen::Screen().screenRows, Width() - 36, kMaxLineLength, 1);
+    bar_ = -1;
+    if (key != RETURN) {
+        pending_ = key;
+        return;
+    }
+    std::size_t first = command.find_first_not_of(' ');
+    if (first == std::string::npos) return;
+    command.erase(0, first);
+    if (command[0] == '/' || command[0] == '\\') {
+        Search().text = command.substr(1, 259);
+        Search().ignoreCase = command[0] == '\\' ? 1 : 0;
+        Search().replacement.clear();
+        RunSearch(false);
+        return;
+    }
+    if (command[0] >= '1' && command[0] <= '9') {
+        int number = 0;
+        std::from_chars(command.data(), command.data() + command.size(), number);
+        GoToLine(number);
+        Redraw();
+        return;
+    }
+    AddToHistory(command);
+    RunCommand(command);
+}
+
+// What the editor does itself: "cd" changes the directory, "[QDEDIT] x" loads x into the ring,
+// "[QDVIEW] x" views x.
+bool Editor::InterceptCommand(const std::string& command) {
+    const auto marker = [&](std::string_view word) {
+        if (command.size() < word.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            if (std::toupper(static_cast<unsigned char>(command[i])) != word[i]) return false;
+        }
+        return true;
+    };
+    const auto rest = [&](std::size_t length) {
+        std::string text = command.size() > length ? command.substr(length + 1) : std::string();
+        TrimRight(text);
+        return text;
+    };
+    if (marker("CD ") && command.size() > 3) {
+        std::string path = command.substr(3);
+        path.erase(0, path.find_first_not_of(' '));
+        TrimRight(path);
+        (void)panels::ChangeDirectory(path);
+        return true;
+    }
+    if (marker("[QDEDIT]")) {
+        const std::string name = rest(8);
+        if (!name.empty()) Load(name);
+        return true;
+    }
+    if (marker("[QDVIEW]")) {
+        const std::string name = rest(8);
+        if (!name.empty()) (void)viewer::ViewFile(name, nullptr, 0, false, nullptr, 1);
+        Redraw();
+        return true;
+    }
+    return false;
+}
+
+void Editor::RunCommand(std::string command) {
+    TrimRight(command);
+    if (command.empty() || InterceptCommand(command)) return;
+    // A command ending in "~NSWP" (no screen swap) keeps the marker out of what runs.
+    const std::size_t tilde = command.rfind('~');
+    if (tilde != std::string::npos && command.size() - tilde > 4) {
+        std::string tail = command.substr(tilde + 1, 4);
+        for (char& ch : tail) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (tail == "NSWP") command.erase(tilde);
+    }
+    RunOnConsole(command, true);
+}
+
+void Editor::HelpOnWord() {
+    const std::string word = WordAtCursor(Text(*file_->current), column_);
+    if (word.empty()) return;
+    RunOnConsole("man " + frame::ShellQuote(word), true);
+}
+
 void Editor::AskGoToLine() {
     std::string answer;
     if (InputBox(answer, "Goto line :", 20, 15, 45, 260) != RETURN) return;
@@ -930,6 +1029,19 @@ void Editor::Dispatch(int key) {
         case kPrintBlock:
             if (file_->blockFirst) Print(file_->blockFirst, true);
             return;
+        case kMenuCommandMode:
+            mode_ = 1 - mode_;
+            return;
+        case kShellCommand:
+            RunOnConsole(platform::InteractiveShell(), true);
+            return;
+        case kAltX:
+            if (file_->current != file_->lines) RunCommand(std::string(Text(*file_->current)));
+            return;
+        case CTRL_F1:
+        case kAltH:
+            HelpOnWord();
+            return;
         case kKeywordsCommand:
             Load(KeywordColourPath());
             return;
@@ -1030,7 +1142,11 @@ int Editor::Run() {
         }
         Dispatch(key);
         if (done_) break;
-        EditCurrentLine();
+        if (mode_ == 1) {
+            EditCurrentLine();
+        } else {
+            ReadCommand();
+        }
     }
     screen::InstallMouseAreas(nullptr);
     InsertOff();

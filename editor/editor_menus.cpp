@@ -21,10 +21,14 @@ const MenuItem kFileItems[] = {
     {" ^Load      ", nullptr, nullptr, 204, F8},
     {" ^Next file ", nullptr, nullptr, 205, F10},
     {" ^Previous file ", nullptr, nullptr, 205, SH_F10},
+    {" ^Command mode  ", nullptr, nullptr, 206, kMenuCommandMode},
     {" Edited ^files ", nullptr, nullptr, 243, ALT_P},
     {" ^Print", nullptr, nullptr, 208, kPrintFile},
     {" ^Keywords ", nullptr, nullptr, 209, kKeywordsCommand},
+    {" ^Help on current word        [CTRL_F1] ", nullptr, nullptr, 246, CTRL_F1},
     {" ^Edit file in line           [CTRL_Y] ", nullptr, nullptr, 248, kCtrlY},
+    kSeparator,
+    {" S^hell", nullptr, nullptr, 207, kShellCommand},
     kSeparator,
     {" ^Exit      ", nullptr, nullptr, 201, F3},
 };
@@ -39,6 +43,7 @@ const MenuItem kBlockItems[] = {
 const MenuItem kLineItems[] = {
     {" ^Delete line          [CTRL_BS] ", nullptr, nullptr, 230, kCtrlBs},
     {" ^Go to line       ", nullptr, nullptr, 232, kAltG},
+    {" ^Execute line as command     [ALT_X] ", nullptr, nullptr, 247, kAltX},
 };
 
 const MenuItem kSearchItems[] = {

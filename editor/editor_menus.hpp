@@ -38,6 +38,7 @@ inline constexpr int kCtrlS = 0x413;
 inline constexpr int kCtrlW = 0x417;
 inline constexpr int kCtrlY = 0x419;
 inline constexpr int kKeywordsCommand = 0x1017;
+inline constexpr int kShellCommand = 0x1001;
 inline constexpr int kCtrlBs = 0x47F;
 inline constexpr int kPrintFile = 0x1015;
 inline constexpr int kPrintBlock = 0x1024;

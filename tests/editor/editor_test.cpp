@@ -1,5 +1,7 @@
 #include "editor/editor.hpp"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -412,6 +414,101 @@ TEST_F(EditorTest, SetupOpensTheArchiverDefinitionsInTheEditor) {
         Keys({ESC});
     });
     frame::SetupDispatch(26);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace input;
+using namespace editor;
+
+// The command processor is a script that records the command it was given, so the tests see what
+// the editor runs without depending on the programs installed.
+class EditorCommandTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        recorded_ = dir_ / "recorded.txt";
+        const std::string script = dir_ / "shell.sh";
+        // Help pages are only recorded: the page itself is no business of the test.
+        WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + recorded_ +
+                              "'\ncase \"$2\" in man\\ *) ;; *) /bin/sh -c \"$2\" ;; esac\n");
+        chmod(script.c_str(), 0755);
+        setenv("COMSPEC", script.c_str(), 1);
+        cwd_ = std::filesystem::current_path();
+    }
+    void TearDown() override {
+        unsetenv("COMSPEC");
+        std::filesystem::current_path(cwd_);
+        EditorTest::TearDown();
+    }
+    // Edits with groups of keys, each typed at the next wait (a command run throws away what was
+    // typed ahead, as the editor's start does).
+    int Steps(std::vector<std::vector<int>> groups, std::function<void()> last = {}) {
+        Chain(std::move(groups), 0, std::move(last));
+        std::string name = path_;
+        return EditFile(name, 0, false);
+    }
+    void Chain(std::vector<std::vector<int>> groups, std::size_t at, std::function<void()> last) {
+        AtNextWait([this, groups, at, last] {
+            if (at == groups.size()) {
+                if (last) last();
+                return;
+            }
+            for (int key : groups[at]) Keys({key});
+            Chain(groups, at + 1, last);
+        });
+    }
+    static std::vector<int> Typed(std::string_view text) {
+        std::vector<int> keys;
+        for (char ch : text) keys.push_back(static_cast<unsigned char>(ch));
+        keys.push_back(RETURN);
+        return keys;
+    }
+    std::string recorded_;
+    std::filesystem::path cwd_;
+};
+
+TEST_F(EditorCommandTest, ExecuteLineAndHelpOnWord) {
+    const std::string out = dir_ / "out.txt";
+    WriteFile(path_, "echo hi > '" + out + "'\nman x$y\n");
+    // Alt-X runs the line, a key ends the wait; Ctrl-F1 on "x$y" asks man for the word, quoted.
+    EXPECT_EQ(Steps({{kAltX}, {RETURN}, {DOWN, RIGHT, RIGHT, RIGHT, RIGHT, CTRL_F1}, {RETURN}, {ESC}}), 0);
+    EXPECT_EQ(ReadFile(out), "hi\n");
+    EXPECT_EQ(ReadFile(recorded_), "echo hi > '" + out + "'\nman 'x$y'\n");
+}
+
+TEST_F(EditorCommandTest, CommandMode) {
+    WriteFile(path_, "one\ntwo\nthree\nfour two\n");
+    const std::vector<int> start = {kAltF, 'C'};  // File > Command mode
+    EXPECT_EQ(Steps({start, Typed("3"), Typed("/two"), Typed("cd " + dir_.Path().string()),
+                     Typed("touch made~nswp"), {RETURN}},
+                    [this] {
+                        EXPECT_EQ(Console().Text(44, 0, 16), "Line 4     Row 6") << Dump();
+                        Keys({ESC});
+                    }),
+              0);
+    EXPECT_EQ(std::filesystem::current_path(), dir_.Path());
+    EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "made"));
+    EXPECT_EQ(ReadFile(recorded_), "touch made\n");
+}
+
+TEST_F(EditorCommandTest, QdeditLoadsIntoTheRing) {
+    const std::string other = dir_ / "other.txt";
+    WriteFile(other, "x\n");
+    WriteFile(path_, "[QDEDIT] " + other + "\n");
+    EXPECT_EQ(Steps({{kAltX}},
+                   [this] {
+                       EXPECT_NE(Console().Text(0, 0, 80).find("other.txt"), std::string::npos) << Dump();
+                       Keys({F10});  // leaving it shows notes.txt again
+                       AtNextWait([this] {
+                           EXPECT_NE(Console().Text(0, 0, 80).find("notes.txt"), std::string::npos) << Dump();
+                           Keys({F10});
+                       });
+                   }),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(recorded_));
 }
 
 }  // namespace
