@@ -328,3 +328,33 @@ TEST_F(TextBufferTest, StateFileCarriesSeventyOlderRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace editor;
+
+class TextBufferLoadTest : public TextBufferTest {};
+
+TEST_F(TextBufferLoadTest, EscapeWhileReadingCancelsTheLoad) {
+    WriteFile(dir_ / "a.txt", "data\n");
+    Keys({input::ESC});
+    AtNextWait([this] {
+        EXPECT_NE(Dump().find("Cancel operation ?"), std::string::npos) << Dump();
+        Keys({'Y'});
+    });
+    std::string name = dir_ / "a.txt";
+    EXPECT_EQ(LoadEditedFile(name), LoadResult::Cancelled);
+    EXPECT_EQ(Ring().head, nullptr);
+}
+
+TEST_F(TextBufferLoadTest, ReadOnlyMessageWithTheOption) {
+    const std::string path = dir_ / "ro.txt";
+    WriteFile(path, "x\n");
+    chmod(path.c_str(), 0444);
+    frame::Setup().options[4] = 1;
+    ExpectMessage(" File '" + path + "' is readonly ! ");
+    Load(path);
+    EXPECT_EQ(Text(*Ring().current->lines->next), "x");
+}
+
+}  // namespace
