@@ -191,7 +191,8 @@ class Editor {
     int left_ = 0;
     int line_ = 1;
     int bar_ = -1;
-    int editEndState_ = 0;  // comment state at the end of the current line when its edit began
+    int editEndState_ = 0;
+    std::string joinText_;  // the current line padded to the cursor column by the Alt-J that ended its edit  // comment state at the end of the current line when its edit began
     bool done_ = false;
     screen::TextWindow* status_ = nullptr;
     screen::TextWindow* text_ = nullptr;
@@ -288,10 +289,9 @@ void Editor::RedrawLine(const std::string& text) {
     TextLine* current = file_->current;
     int state = 0;
     if (current != file_->lines && Colours().commentTracking) state = CommentStateAbove(current);
-    const int before = state;
     PaintText(text, (current->lineFlags & kLineMarked) != 0, row_, TextColour(), left_, state);
     if (!Colours().commentTracking || current == file_->lines) return;
-    if (state != editEndState_ || (before != state && editEndState_ != state)) {
+    if (state != editEndState_) {
         editEndState_ = state;
         Redraw(&text);
     }
@@ -415,11 +415,13 @@ void Editor::Join() {
     if (current == file_->lines || !current->next) return;
     TextLine* next = current->next;
     const std::string_view appended = Text(*next).substr(static_cast<std::size_t>(LeadingBlanks(Text(*next))));
-    if (CharCount(Text(*current)) + CharCount(appended) + 2 > kMaxLineLength) {
+    const std::string head = joinText_.empty() ? std::string(Text(*current)) : joinText_;
+    joinText_.clear();
+    if (CharCount(head) + CharCount(appended) + 2 > kMaxLineLength) {
         screen::MessageBox("Join Error");
         return;
     }
-    SetText(*current, std::string(Text(*current)) + std::string(appended));
+    SetText(*current, head + std::string(appended));
     UpdateCommentFlags(*current);
     current->lineEnd = next->lineEnd;
     RemoveLine(*file_, next);
@@ -1101,19 +1103,19 @@ void Editor::EditCurrentLine() {
     column_ = position;
     left_ = context_.horizontalOffset;
     pending_ = key;
+    joinText_.clear();
     if (key == ALT_J) {
-        // The line is padded to the cursor column, so that a join lands at the cursor.
-        const int chars = CharCount(buffer);
-        const std::string padded = TrimmedRight(buffer);
-        buffer = padded + std::string(static_cast<std::size_t>(std::max(column_ - CharCount(padded), 0)), ' ');
-        (void)chars;
+        // A join lands at the cursor: the text is padded to the cursor column for it.
+        buffer = TrimmedRight(buffer);
+        joinText_ = buffer + std::string(static_cast<std::size_t>(std::max(column_ - CharCount(buffer), 0)), ' ');
     }
     if (current == file_->lines) {
         if (buffer != Text(*current)) RedrawLine(std::string(Text(*current)));
         return;
     }
-    if ((key == ALT_J ? TrimmedRight(buffer) : buffer) != before || (key == ALT_J && buffer != Text(*current))) {
-        if (key != ALT_J || TrimmedRight(buffer) != before) Modified(*file_);
+    // An unchanged line keeps its bytes, trailing blanks included.
+    if (buffer != before) {
+        Modified(*file_);
         SetText(*current, buffer);
         UpdateCommentFlags(*current);
     }
