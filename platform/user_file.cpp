@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -54,6 +56,28 @@ bool WriteAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// The extended attributes of the file at path (its DOS attribute bits, access lists) onto fd, as
+// far as this process may set them.
+void CopyExtendedAttributes(const std::string& path, int fd) {
+    const ssize_t size = listxattr(path.c_str(), nullptr, 0);
+    if (size <= 0) return;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = listxattr(path.c_str(), names.data(), names.size());
+    if (got <= 0) return;
+    names.resize(static_cast<std::size_t>(got));
+    std::string value;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.c_str() + at;
+        at += std::strlen(name) + 1;
+        const ssize_t length = getxattr(path.c_str(), name, nullptr, 0);
+        if (length < 0) continue;
+        value.resize(static_cast<std::size_t>(length));
+        const ssize_t read = getxattr(path.c_str(), name, value.data(), value.size());
+        if (read < 0) continue;
+        (void)fsetxattr(fd, name, value.data(), static_cast<std::size_t>(read), 0);
+    }
 }
 
 void SyncDirectory(const std::string& directory) {
@@ -160,6 +184,7 @@ OsError FileReplacement::Open(const std::string& path) {
         // change of owner would clear of set-id.
         if (fchown(fd_, old.st_uid, old.st_gid) != 0) (void)fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
         if (fchmod(fd_, old.st_mode & 07777) != 0) error_ = errno;
+        CopyExtendedAttributes(target_, fd_);
     }
     return OsErrorFromErrno(error_);
 }

@@ -30,7 +30,8 @@ bool IsReadOnlyFile(const std::string& path);
 std::string WrittenPath(const std::string& path);
 
 // A replacement of a file under construction. Open creates the temporary file in the target's
-// directory (with the permission bits and, where allowed, the owner of an existing target);
+// directory (with the permission bits and, where allowed, the owner and extended attributes of an
+// existing target);
 // Write appends; Commit makes the data durable and renames it over the target. Destroying an
 // uncommitted replacement removes the temporary file and leaves the target as it was.
 class FileReplacement {

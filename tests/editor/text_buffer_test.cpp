@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -192,6 +193,19 @@ TEST_F(TextBufferTest, SaveKeepsModeAndSymlinkAndMakesBackup) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0751u);
     EXPECT_EQ(FilesIn(dir_.Path()), 3);
+}
+
+TEST_F(TextBufferTest, SaveKeepsExtendedAttributes) {
+    const std::string path = dir_ / "flagged.txt";
+    WriteFile(path, "old\n");
+    if (setxattr(path.c_str(), "user.DOSATTRIB", "0x24", 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
+    EditedFile& file = Load(path);
+    SetText(*file.lines->next, "new");
+    EXPECT_EQ(Save(file), 0);
+    char value[16] = {};
+    EXPECT_EQ(getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value), 4);
+    EXPECT_STREQ(value, "0x24");
+    EXPECT_EQ(ReadFile(path), "new\n");
 }
 
 TEST_F(TextBufferTest, BackupNames) {
