@@ -191,6 +191,7 @@ class Editor {
     int left_ = 0;
     int line_ = 1;
     int bar_ = -1;
+    int sizeGeneration_ = 0;  // the screen size the windows were laid out for
     int editEndState_ = 0;
     std::string joinText_;  // the current line padded to the cursor column by the Alt-J that ended its edit  // comment state at the end of the current line when its edit began
     bool done_ = false;
@@ -202,6 +203,7 @@ class Editor {
 };
 
 bool Editor::OpenScreen() {
+    sizeGeneration_ = screen::Screen().sizeGeneration;
     const int rows = screen::Screen().screenRows;
     const std::uint8_t pulldown = screen::Colour(screen::ColourSlot::pulldown);
     if (screen::OpenWindow(keys_, 1, rows, Width(), 1, pulldown, pulldown, screen::kStyleClear) != 0) return false;
@@ -1132,6 +1134,17 @@ int Editor::Run() {
     bar_ = -1;
     DrawBar(0);
     while (!done_) {
+        if (sizeGeneration_ != screen::Screen().sizeGeneration) {
+            // A new screen size: the three windows are laid out again for it.
+            (void)TakeResize();
+            CloseScreen();
+            if (!OpenScreen()) break;
+            row_ = std::clamp(row_, 1, std::min(Height(), line_ + 1));
+            ScrollIntoView();
+            Redraw();
+            bar_ = -1;
+            DrawBar(0);
+        }
         areas_ = EditorAreas();
         screen::InstallMouseAreas(areas_.data());
         ShowStatus();

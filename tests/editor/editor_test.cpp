@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "editor/editor_menus.hpp"
+#include "editor/search.hpp"
 #include "editor/text_buffer.hpp"
 #include "frame/settings.hpp"
 #include "frame/setup_dialogs.hpp"
@@ -509,6 +510,44 @@ TEST_F(EditorCommandTest, QdeditLoadsIntoTheRing) {
                    }),
               0);
     EXPECT_FALSE(std::filesystem::exists(recorded_));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace input;
+using namespace editor;
+
+TEST_F(EditorTest, ANewScreenSizeLaysTheEditorOutAgain) {
+    std::string text;
+    for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\n";
+    WriteFile(path_, text);
+    AtNextWait([this] {
+        Keys({PGDN});
+        Console().PushResize(100, 30);
+        AtNextWait([this] {
+            EXPECT_NE(Console().Text(64, 0, 36).find("Line 23"), std::string::npos) << Dump();
+            EXPECT_EQ(Console().Text(0, 29, 12), " 1Help   2Sa") << Dump();
+            EXPECT_TRUE(Shows(0, 2, {"line 23"})) << Dump();
+            EXPECT_TRUE(Shows(0, 19, {"line 40", std::string(100, ' ')})) << Dump();
+            Keys({ESC});
+        });
+    });
+    std::string name = path_;
+    EXPECT_EQ(EditFile(name, 0, false), 0);
+}
+
+TEST_F(EditorTest, StartsAtTheSearchTextWithCtrlF) {
+    WriteFile(path_, "one\ntwo\nthe needle\n");
+    SharedSearchText() = "needle";
+    AtNextWait([this] {
+        EXPECT_EQ(Console().Text(44, 0, 16), "Line 3     Row 5") << Dump();
+        Keys({ESC});
+    });
+    std::string name = path_;
+    EXPECT_EQ(EditFile(name, kCtrlF, false), 0);
+    SharedSearchText().clear();
 }
 
 }  // namespace
