@@ -119,7 +119,7 @@ class Editor {
 
     bool OpenScreen();
     void CloseScreen();
-    void ShowFile(EditedFile* file, bool fresh);
+    void ShowFile(EditedFile* file, bool fresh, bool restore = false);
     void StoreFile();
     void RestoreFile();
     TextLine* TopOfWindow() const;
@@ -219,7 +219,7 @@ void Editor::CloseScreen() {
 }
 
 // Makes file current; a file just loaded starts on its first line, or where the state file says.
-void Editor::ShowFile(EditedFile* file, bool fresh) {
+void Editor::ShowFile(EditedFile* file, bool fresh, bool restore) {
     file_ = file;
     Ring().current = file;
     if (!file_->lines->next) InsertLineAfter(file_->lines, {}, LineEnd::None);
@@ -229,7 +229,7 @@ void Editor::ShowFile(EditedFile* file, bool fresh) {
         row_ = 2;
         left_ = 0;
         line_ = 1;
-        if (restore_ && LookupEditorState(*file_) && file_->lineNumber >= 1 &&
+        if (restore && LookupEditorState(*file_) && file_->lineNumber >= 1 &&
             file_->lineNumber <= CountLines(*file_)) {
             line_ = file_->lineNumber;
             file_->current = LineAt(*file_, line_);
@@ -496,7 +496,8 @@ void Editor::Load(std::string name) {
         Redraw();
         return;
     }
-    ShowFile(Ring().current, true);
+    // A file loaded in the editor goes where the state file recorded its cursor.
+    ShowFile(Ring().current, true, true);
 }
 
 void Editor::LoadByName() {
@@ -1130,7 +1131,7 @@ int Editor::Run() {
         return 0;
     }
     InsertOn();
-    ShowFile(file_, true);
+    ShowFile(file_, true, restore_);
     bar_ = -1;
     DrawBar(0);
     while (!done_) {
