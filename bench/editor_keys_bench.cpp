@@ -36,7 +36,8 @@ struct Scratch {
             line += ";\n";
             out << line;
         }
-        std::ofstream(directory + "/quilldeck.COL") << "F> C H\n/*,20\n*/,22\n//,21\nint,1\nreturn,1\n(,3\n),3\n;,3\n";
+        std::ofstream(directory + "/quilldeck.COL")
+            << "F> C H\n/*,20\n*/,22\n//,21\nint,1\nreturn,1\n(,3\n),3\n;,3\n";
         frame::SetSettingsPath(directory + "/quilldeck.SET");
     }
     ~Scratch() {
@@ -93,10 +94,18 @@ void KeysDeepInside(benchmark::State& state, int key) {
     console.OnStarved(nullptr);
 }
 
-void PageDown(benchmark::State& state) { KeysDeepInside(state, input::PGDN); }
-void PageUp(benchmark::State& state) { KeysDeepInside(state, input::PGUP); }
-void Down(benchmark::State& state) { KeysDeepInside(state, input::DOWN); }
-void Typing(benchmark::State& state) { KeysDeepInside(state, 'x'); }
+void PageDown(benchmark::State& state) {
+    KeysDeepInside(state, input::PGDN);
+}
+void PageUp(benchmark::State& state) {
+    KeysDeepInside(state, input::PGUP);
+}
+void Down(benchmark::State& state) {
+    KeysDeepInside(state, input::DOWN);
+}
+void Typing(benchmark::State& state) {
+    KeysDeepInside(state, 'x');
+}
 
 BENCHMARK(PageDown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PageUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

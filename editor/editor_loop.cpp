@@ -6,33 +6,33 @@
 #include <charconv>
 #include <vector>
 
-#include "editor/editor.hpp"
 #include "editor/console_run.hpp"
+#include "editor/editor.hpp"
 #include "editor/editor_menus.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/line_painter.hpp"
 #include "editor/search.hpp"
 #include "editor/syntax.hpp"
 #include "editor/text_buffer.hpp"
+#include "frame/settings.hpp"
+#include "frame/startup.hpp"
+#include "input/file_selector.hpp"
 #include "input/form.hpp"
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
 #include "input/line_editor.hpp"
 #include "menus/menu.hpp"
-#include "frame/settings.hpp"
-#include "frame/startup.hpp"
 #include "panels/directory.hpp"
 #include "platform/child_process.hpp"
-#include "viewer/viewer.hpp"
-#include "input/file_selector.hpp"
 #include "platform/file_system.hpp"
 #include "platform/printer_port.hpp"
-#include "platform/user_file.hpp"
 #include "platform/text.hpp"
+#include "platform/user_file.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
+#include "viewer/viewer.hpp"
 
 namespace editor {
 
@@ -90,10 +90,25 @@ struct Translation {
     int becomes;
 };
 constexpr Translation kLayout[] = {
-    {ESC, F3},          {F10, F3},          {kAltF4, F3},       {F3, kAltL},          {F4, kAltU},
-    {F5, kAltC},        {F6, kAltM},        {F7, kCtrlI},       {kAltF7, kCtrlI},     {F8, kAltD},
-    {F9, kAltF},        {kCtrlF3, ALT_P},   {kCtrlF7, kAltK},   {kCtrlF8, kPrintFile}, {CTRL_F10, SH_F10},
-    {kAltF3, F8},       {kAltF6, kAltG},    {kAltF8, kPrintBlock}, {ALT_F10, F10},
+    {ESC, F3},
+    {F10, F3},
+    {kAltF4, F3},
+    {F3, kAltL},
+    {F4, kAltU},
+    {F5, kAltC},
+    {F6, kAltM},
+    {F7, kCtrlI},
+    {kAltF7, kCtrlI},
+    {F8, kAltD},
+    {F9, kAltF},
+    {kCtrlF3, ALT_P},
+    {kCtrlF7, kAltK},
+    {kCtrlF8, kPrintFile},
+    {CTRL_F10, SH_F10},
+    {kAltF3, F8},
+    {kAltF6, kAltG},
+    {kAltF8, kPrintBlock},
+    {ALT_F10, F10},
     // The Alt bar labels F2 "SaveQui": save and exit.
     {kAltF2, F4},
 };
@@ -108,7 +123,9 @@ int Translate(int key) {
 
 class Editor {
   public:
-    Editor(EditedFile* file, int startKey, bool restore) : restore_(restore), pending_(startKey) { file_ = file; }
+    Editor(EditedFile* file, int startKey, bool restore) : restore_(restore), pending_(startKey) {
+        file_ = file;
+    }
     int Run();
 
   private:
@@ -193,7 +210,8 @@ class Editor {
     int bar_ = -1;
     int sizeGeneration_ = 0;  // the screen size the windows were laid out for
     int editEndState_ = 0;
-    std::string joinText_;  // the current line padded to the cursor column by the Alt-J that ended its edit  // comment state at the end of the current line when its edit began
+    std::string joinText_;  // the current line padded to the cursor column by the Alt-J that ended its edit
+                            // // comment state at the end of the current line when its edit began
     bool done_ = false;
     screen::TextWindow* status_ = nullptr;
     screen::TextWindow* text_ = nullptr;
@@ -206,9 +224,11 @@ bool Editor::OpenScreen() {
     sizeGeneration_ = screen::Screen().sizeGeneration;
     const int rows = screen::Screen().screenRows;
     const std::uint8_t pulldown = screen::Colour(screen::ColourSlot::pulldown);
-    if (screen::OpenWindow(keys_, 1, rows, Width(), 1, pulldown, pulldown, screen::kStyleClear) != 0) return false;
+    if (screen::OpenWindow(keys_, 1, rows, Width(), 1, pulldown, pulldown, screen::kStyleClear) != 0)
+        return false;
     if (screen::OpenWindow(status_, 1, 1, Width(), 1, 0x1E, 0x1E, screen::kStyleClear) != 0) return false;
-    return screen::OpenWindow(text_, 1, 2, Width(), Height(), TextColour(), TextColour(), screen::kStyleClear) == 0;
+    return screen::OpenWindow(text_, 1, 2, Width(), Height(), TextColour(), TextColour(),
+                              screen::kStyleClear) == 0;
 }
 
 void Editor::CloseScreen() {
@@ -416,7 +436,8 @@ void Editor::Join() {
     TextLine* current = file_->current;
     if (current == file_->lines || !current->next) return;
     TextLine* next = current->next;
-    const std::string_view appended = Text(*next).substr(static_cast<std::size_t>(LeadingBlanks(Text(*next))));
+    const std::string_view appended =
+        Text(*next).substr(static_cast<std::size_t>(LeadingBlanks(Text(*next))));
     const std::string head = joinText_.empty() ? std::string(Text(*current)) : joinText_;
     joinText_.clear();
     if (CharCount(head) + CharCount(appended) + 2 > kMaxLineLength) {
@@ -577,7 +598,8 @@ bool Editor::CopyBlock() {
     for (TextLine* line = holder->blockFirst; line; line = line->next) {
         const bool last = line == holder->blockLast;
         LineEnd end = line->lineEnd;
-        if (last && (end == LineEnd::None || end == LineEnd::Joined)) end = at->next ? file_->newLineEnd : LineEnd::None;
+        if (last && (end == LineEnd::None || end == LineEnd::Joined))
+            end = at->next ? file_->newLineEnd : LineEnd::None;
         at = InsertLineAfter(at, Text(*line), end);
         SetCommentFlags(*at, line->lineFlags);
         if (last) break;
@@ -684,7 +706,8 @@ void Editor::Print(const TextLine* first, bool blockOnly) {
     screen::TextWindow* info = nullptr;
     screen::InfoBox(info, " Printing... \n Canchel with ESC ");
     bool failed = false;
-    for (const TextLine* line = first; line && (!blockOnly || (line->lineFlags & kLineMarked)); line = line->next) {
+    for (const TextLine* line = first; line && (!blockOnly || (line->lineFlags & kLineMarked));
+         line = line->next) {
         if (!printer.Write(Text(*line)) || !printer.Write(printer.LineEnd())) {
             failed = true;
             break;
@@ -804,7 +827,8 @@ void Editor::MoveTo(TextLine* line, int column, bool forward) {
     row_ = std::min(row_, line_ + 1);
     column_ = std::clamp(column, 0, kMaxLineLength - 1);
     const int cell = CellOfChar(Text(*file_->current), column_);
-    if (!(cell - left_ > 0 && cell - left_ < Width() - 1)) left_ = cell < Width() - 1 ? 0 : cell - Width() / 2;
+    if (!(cell - left_ > 0 && cell - left_ < Width() - 1))
+        left_ = cell < Width() - 1 ? 0 : cell - Width() / 2;
 }
 
 void Editor::RunSearch(bool replace) {
@@ -1055,12 +1079,14 @@ void Editor::Dispatch(int key) {
             return;
         case screen::kMouseListClick:
         case screen::kMouseListRightClick: {
-            const int targetRow = std::clamp(context_.clickRow, 1, height);  // the window starts on screen row 1
+            const int targetRow =
+                std::clamp(context_.clickRow, 1, height);  // the window starts on screen row 1
             while (row_ < targetRow && file_->current->next) LineDown();
             while (row_ > targetRow && file_->current->prev) LineUp();
             const int cell = std::max(context_.clickCol + left_, 0);
             int chars = 0;
-            while (CellOfChar(Text(*file_->current), chars + 1) <= cell && chars < kMaxLineLength - 1) ++chars;
+            while (CellOfChar(Text(*file_->current), chars + 1) <= cell && chars < kMaxLineLength - 1)
+                ++chars;
             column_ = chars;
             if (key == screen::kMouseListRightClick) MarkLine();
             return;
@@ -1085,24 +1111,25 @@ void Editor::EditCurrentLine() {
         editEndState_ = CommentStateAfter(Text(*current), CommentStateAbove(current));
     }
     int position = column_;
-    const int key = EditLine(1, row_, buffer, Width() - 1, kMaxLineLength, kEditLineMode | kEditStartAtPos,
-                             &position, [this](EditContext& c) {
-                                 switch (c.redrawMode) {
-                                     case kRedrawScroll:
-                                         left_ = std::clamp(c.horizontalOffset, 0, kMaxLineLength - 1);
-                                         c.horizontalOffset = left_;
-                                         Redraw();
-                                         break;
-                                     case kRedrawLine:
-                                         RedrawLine(*c.text);
-                                         break;
-                                     default:
-                                         column_ = c.cursorColumn - 1;
-                                         ShowStatus();
-                                         break;
-                                 }
-                             },
-                             &context_);
+    const int key = EditLine(
+        1, row_, buffer, Width() - 1, kMaxLineLength, kEditLineMode | kEditStartAtPos, &position,
+        [this](EditContext& c) {
+            switch (c.redrawMode) {
+                case kRedrawScroll:
+                    left_ = std::clamp(c.horizontalOffset, 0, kMaxLineLength - 1);
+                    c.horizontalOffset = left_;
+                    Redraw();
+                    break;
+                case kRedrawLine:
+                    RedrawLine(*c.text);
+                    break;
+                default:
+                    column_ = c.cursorColumn - 1;
+                    ShowStatus();
+                    break;
+            }
+        },
+        &context_);
     column_ = position;
     left_ = context_.horizontalOffset;
     pending_ = key;
@@ -1110,7 +1137,8 @@ void Editor::EditCurrentLine() {
     if (key == ALT_J) {
         // A join lands at the cursor: the text is padded to the cursor column for it.
         buffer = TrimmedRight(buffer);
-        joinText_ = buffer + std::string(static_cast<std::size_t>(std::max(column_ - CharCount(buffer), 0)), ' ');
+        joinText_ =
+            buffer + std::string(static_cast<std::size_t>(std::max(column_ - CharCount(buffer), 0)), ' ');
     }
     if (current == file_->lines) {
         if (buffer != Text(*current)) RedrawLine(std::string(Text(*current)));

@@ -34,9 +34,9 @@ const MenuItem kFileItems[] = {
 };
 
 const MenuItem kBlockItems[] = {
-    {" ^Copy      ", nullptr, nullptr, 220, kAltC}, {" ^Delete    ", nullptr, nullptr, 221, kAltD},
-    {" ^Move      ", nullptr, nullptr, 222, kAltM}, {" ^Mark      ", nullptr, nullptr, 223, kAltL},
-    {" ^Unmark    ", nullptr, nullptr, 224, kAltU}, {" ^Write     ", nullptr, nullptr, 225, kAltW},
+    {" ^Copy      ", nullptr, nullptr, 220, kAltC},  {" ^Delete    ", nullptr, nullptr, 221, kAltD},
+    {" ^Move      ", nullptr, nullptr, 222, kAltM},  {" ^Mark      ", nullptr, nullptr, 223, kAltL},
+    {" ^Unmark    ", nullptr, nullptr, 224, kAltU},  {" ^Write     ", nullptr, nullptr, 225, kAltW},
     {" ^Print", nullptr, nullptr, 226, kPrintBlock},
 };
 
@@ -87,8 +87,8 @@ std::vector<screen::MouseArea> EditorAreas() {
     constexpr int kBar[10][2] = {{1, 6},   {9, 14},  {17, 21}, {24, 28}, {31, 35},
                                  {38, 44}, {47, 52}, {55, 61}, {64, 70}, {73, 78}};
     for (int i = 0; i < 10; ++i) {
-        areas.push_back({static_cast<std::uint8_t>(kBar[i][0]), 101, static_cast<std::uint8_t>(kBar[i][1]), 101,
-                         F1 + i, 0, 0});
+        areas.push_back({static_cast<std::uint8_t>(kBar[i][0]), 101, static_cast<std::uint8_t>(kBar[i][1]),
+                         101, F1 + i, 0, 0});
     }
     areas.push_back({0, 1, 79, 102, screen::kMouseListClick, screen::kMouseListRightClick, 0});
     areas.push_back({0, 0, 1, 0, F3, F4, 0});

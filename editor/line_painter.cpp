@@ -34,7 +34,8 @@ int CellOfChar(std::string_view text, int chars) {
     return cell;
 }
 
-void PaintText(std::string_view text, bool marked, int row, std::uint8_t baseAttr, int leftColumn, int& inComment) {
+void PaintText(std::string_view text, bool marked, int row, std::uint8_t baseAttr, int leftColumn,
+               int& inComment) {
     screen::TextWindow* w = screen::CurrentWindow();
     if (!w) return;
     // A marked line shows in the block colour alone, but the comment state still runs through it.

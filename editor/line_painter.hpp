@@ -15,7 +15,8 @@ int CellOfChar(std::string_view text, int chars);
 
 // Draws text into row (1-based) of the current window from cell leftColumn on. inComment is the
 // block-comment state at the start of the text and is carried to its end.
-void PaintText(std::string_view text, bool marked, int row, std::uint8_t baseAttr, int leftColumn, int& inComment);
+void PaintText(std::string_view text, bool marked, int row, std::uint8_t baseAttr, int leftColumn,
+               int& inComment);
 // The same for a line, or an empty row for none.
 void PaintLine(const TextLine* line, int row, std::uint8_t baseAttr, int leftColumn, int& inComment);
 

@@ -200,7 +200,8 @@ int CommentStateAbove(const TextLine* line) {
     if (cache.generation == generation && cache.line == line) return cache.state;
     int state = 0;
     for (const TextLine* at = line->prev; at && at->prev; at = at->prev) {
-        if (cache.generation == generation && cache.line == at && !(at->lineFlags & (kLineCommentOpen | kLineCommentClose))) {
+        if (cache.generation == generation && cache.line == at &&
+            !(at->lineFlags & (kLineCommentOpen | kLineCommentClose))) {
             state = cache.state;
             break;
         }
@@ -211,7 +212,8 @@ int CommentStateAbove(const TextLine* line) {
             const std::size_t last = text.rfind(c.commentClose);
             if (last != std::string_view::npos) text = text.substr(last + c.commentClose.size());
         }
-        const std::size_t open = (at->lineFlags & kLineCommentOpen) ? text.find(c.commentOpen) : std::string_view::npos;
+        const std::size_t open =
+            (at->lineFlags & kLineCommentOpen) ? text.find(c.commentOpen) : std::string_view::npos;
         if (open != std::string_view::npos) {
             const std::size_t lineComment =
                 c.lineCommentOpen.empty() ? std::string_view::npos : text.find(c.lineCommentOpen);
@@ -256,7 +258,8 @@ std::vector<std::uint8_t> LineAttributes(std::string_view text, std::uint8_t bas
             continue;
         }
         if (inComment) {
-            const std::size_t close = c.commentClose.empty() ? std::string_view::npos : text.find(c.commentClose, i);
+            const std::size_t close =
+                c.commentClose.empty() ? std::string_view::npos : text.find(c.commentClose, i);
             if (close == std::string_view::npos) {
                 i = std::max(nextSearch(i), i + 1);
                 continue;
@@ -275,8 +278,8 @@ std::vector<std::uint8_t> LineAttributes(std::string_view text, std::uint8_t bas
         for (const Keyword& k : c.keywords) {
             if (!StartsWith(text, i, k.keyword, c.keywordsIgnoreCase)) continue;
             const std::size_t after = i + k.keyword.size();
-            const bool free = k.keyword.size() == 1 || k.colourCode == kCodeCommentOpen ||
-                              k.colourCode == kCodeLineComment;
+            const bool free =
+                k.keyword.size() == 1 || k.colourCode == kCodeCommentOpen || k.colourCode == kCodeLineComment;
             if (free || after >= text.size() || IsDelimiter(text[after])) {
                 found = &k;
                 break;

@@ -266,7 +266,8 @@ void BuildLines(EditedFile& file, std::shared_ptr<const std::string> bytes) {
     }
     for (TextLine* line = top->next; line; line = line->next) {
         const std::string_view text = Text(*line);
-        const std::uint8_t bits = (Contains(text, "/*") ? kLineCommentOpen : 0) | (Contains(text, "*/") ? kLineCommentClose : 0);
+        const std::uint8_t bits =
+            (Contains(text, "/*") ? kLineCommentOpen : 0) | (Contains(text, "*/") ? kLineCommentClose : 0);
         if (bits) SetCommentFlags(*line, bits);
     }
     file.newLineEnd = LineEnd::Lf;
@@ -350,7 +351,8 @@ LoadResult LoadEditedFile(std::string& name) {
 
     auto file = std::make_unique<EditedFile>();
     file->fileName = full;
-    if (frame::Option(kOptionReadonlyMessage) && platform::FileExists(full) && platform::IsReadOnlyFile(full)) {
+    if (frame::Option(kOptionReadonlyMessage) && platform::FileExists(full) &&
+        platform::IsReadOnlyFile(full)) {
         screen::MessageBox(" File '%s' is readonly ! ", full.c_str());
     }
     auto bytes = std::make_shared<std::string>();

@@ -24,7 +24,7 @@ inline constexpr std::uint8_t kLineCommentOpen = 0x80;
 
 struct TextLine {
     TextLine* next = nullptr;
-    TextLine* prev = nullptr;  // none only for the top line
+    TextLine* prev = nullptr;    // none only for the top line
     const char* text = nullptr;  // the line's bytes, without the line end
     std::int32_t length = 0;     // bytes of text
     LineEnd lineEnd = LineEnd::None;
@@ -65,7 +65,7 @@ struct EditedFile {
     TextLine* blockFirst = nullptr;
     TextLine* blockLast = nullptr;
     int lineNumber = 0;
-    LineEnd newLineEnd = LineEnd::Lf;  // what a new line ends with: the first line's end
+    LineEnd newLineEnd = LineEnd::Lf;           // what a new line ends with: the first line's end
     std::shared_ptr<const std::string> loaded;  // the bytes unedited lines point into
 
     ~EditedFile();

@@ -35,7 +35,8 @@ void ColourViewerRow(const viewer::DisplayRow& row, std::vector<std::uint8_t>& a
         const int cell = cellOfByte[b];
         if (cell >= static_cast<int>(attrs.size())) continue;
         attrs[cell] = coloured[b];
-        if (cell + 1 < static_cast<int>(attrs.size()) && cell + 1 < used && row.cells[cell + 1] == platform::kWideTail) {
+        if (cell + 1 < static_cast<int>(attrs.size()) && cell + 1 < used &&
+            row.cells[cell + 1] == platform::kWideTail) {
             attrs[cell + 1] = coloured[b];
         }
     }

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto records = editor::ParseEditorState(updated, 100);
     FUZZ_CHECK(records.size() <= 71);
     if (!editor::EncodeStateRecord(fresh).empty()) {
-        FUZZ_CHECK(!records.empty() && records.front().name == fresh.name && records.front().lineNumber == 42);
+        FUZZ_CHECK(!records.empty() && records.front().name == fresh.name &&
+                   records.front().lineNumber == 42);
         std::size_t next = 1;
         for (const auto& record : editor::ParseEditorState(bytes, 1 << 20)) {
             if (record.name == fresh.name || next > 70) continue;

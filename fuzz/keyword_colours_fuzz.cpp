@@ -15,12 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t newline = input.find('\n');
     const std::string_view name = input.substr(0, std::min<std::size_t>(newline, 40));
-    const std::string_view file = newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
+    const std::string_view file =
+        newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
     editor::KeywordColours& colours = editor::Colours();
     editor::ParseKeywordColours(file, name, colours);
     FUZZ_CHECK(colours.keywords.size() <= 300);
     FUZZ_CHECK(colours.delimiters.size() <= 100);
-    for (const auto& keyword : colours.keywords) FUZZ_CHECK(!keyword.keyword.empty() && keyword.keyword.size() < 200);
+    for (const auto& keyword : colours.keywords)
+        FUZZ_CHECK(!keyword.keyword.empty() && keyword.keyword.size() < 200);
     int state = 0;
     for (std::string_view rest = file; !rest.empty();) {
         const std::size_t end = rest.find('\n');

@@ -13,13 +13,21 @@
 namespace platform {
 
 // Results of ReadUserFile beyond the OsError codes.
-enum class ReadResult : int { Ok = 0, Missing = 1, OpenFailed = 2, NotRegular = 3, ReadFailed = 4, Cancelled = 5 };
+enum class ReadResult : int {
+    Ok = 0,
+    Missing = 1,
+    OpenFailed = 2,
+    NotRegular = 3,
+    ReadFailed = 4,
+    Cancelled = 5
+};
 
 // Reads the whole regular file at path into data. keepGoing, when given, is asked between blocks
 // and ends the read with Cancelled when it returns false. A FIFO, socket, device or directory is
 // never read (NotRegular); a missing file is Missing, any other failure to open OpenFailed, a
 // failing read ReadFailed (data then holds what was read).
-ReadResult ReadUserFile(const std::string& path, std::string& data, const std::function<bool()>& keepGoing = {});
+ReadResult ReadUserFile(const std::string& path, std::string& data,
+                        const std::function<bool()>& keepGoing = {});
 
 // True when path exists (following links).
 bool FileExists(const std::string& path);
@@ -60,6 +68,7 @@ class FileReplacement {
 
 // Writes data into the file named temporary, makes it durable and renames it over path, so that
 // path always holds a whole file. On failure the temporary file is removed and path is untouched.
-[[nodiscard]] OsError ReplaceThrough(const std::string& temporary, const std::string& path, std::string_view data);
+[[nodiscard]] OsError ReplaceThrough(const std::string& temporary, const std::string& path,
+                                     std::string_view data);
 
 }  // namespace platform

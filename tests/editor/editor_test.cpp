@@ -11,9 +11,9 @@
 #include "editor/text_buffer.hpp"
 #include "frame/settings.hpp"
 #include "frame/setup_dialogs.hpp"
+#include "input/keys.hpp"
 #include "screen/mouse.hpp"
 #include "screen/video.hpp"
-#include "input/keys.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -89,8 +89,8 @@ TEST_F(EditorTest, TypingChangesOnlyThatLineAndSaves) {
 
 TEST_F(EditorTest, ReturnSplitsAtTheCursorKeepingTheIndentation) {
     WriteFile(path_, "    ab cd\nz");
-    EXPECT_EQ(Edit(SaveAndLeave({RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RETURN, 'Q', DOWN, END, RETURN,
-                                 'n', 'e', 'w'})),
+    EXPECT_EQ(Edit(SaveAndLeave({RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RETURN, 'Q', DOWN, END,
+                                 RETURN, 'n', 'e', 'w'})),
               1);
     EXPECT_EQ(ReadFile(path_), "    ab\n    Qcd\nz\nnew");
 }
@@ -104,7 +104,8 @@ TEST_F(EditorTest, LineCommands) {
     } cases[] = {
         {"delete line", "a\nb\nc\n", {DOWN, kCtrlBs}, "a\nc\n"},
         {"delete the last line", "a\nb", {DOWN, kCtrlBs, kCtrlBs}, ""},
-        {"join at the cursor beyond the end", "abcd\n   next\n",
+        {"join at the cursor beyond the end",
+         "abcd\n   next\n",
          {RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, ALT_J},
          "abcd      next\n"},
         {"tab inserts blanks inside the text", "abcdef\n", {RIGHT, RIGHT, RIGHT, TAB}, "abc     def\n"},
@@ -203,15 +204,16 @@ TEST_F(EditorTest, TheStateFileBringsTheCursorBack) {
     for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\n";
     WriteFile(path_, text);
     EXPECT_EQ(Edit(SaveAndLeave({PGDN, PGDN, RIGHT, RIGHT, RIGHT, '!'})), 1);
-    EXPECT_EQ(Edit({},
-                   [this] {
-                       EXPECT_EQ(Console().Text(44, 0, 16), "Line 45    Row 5") << Dump();
-                       EXPECT_TRUE(Shows(0, 2, {"lin!e 45"})) << Dump();
-                       EXPECT_EQ(Console().CursorRow(), 2);
-                       EXPECT_EQ(Console().CursorCol(), 4);
-                       Keys({ESC});
-                   },
-                   true),
+    EXPECT_EQ(Edit(
+                  {},
+                  [this] {
+                      EXPECT_EQ(Console().Text(44, 0, 16), "Line 45    Row 5") << Dump();
+                      EXPECT_TRUE(Shows(0, 2, {"lin!e 45"})) << Dump();
+                      EXPECT_EQ(Console().CursorRow(), 2);
+                      EXPECT_EQ(Console().CursorCol(), 4);
+                      Keys({ESC});
+                  },
+                  true),
               0);
 }
 
@@ -366,7 +368,8 @@ TEST_F(EditorPrintTest, RecentFilesAndTheFileNamedInALine) {
                            EXPECT_NE(Dump().find("notes.txt"), std::string::npos) << Dump();
                            Keys({RETURN});
                            AtNextWait([this] {
-                               EXPECT_NE(Console().Text(0, 0, 80).find("notes.txt"), std::string::npos) << Dump();
+                               EXPECT_NE(Console().Text(0, 0, 80).find("notes.txt"), std::string::npos)
+                                   << Dump();
                                Keys({ESC, ESC, ESC});
                            });
                        });
@@ -483,8 +486,12 @@ TEST_F(EditorCommandTest, ExecuteLineAndHelpOnWord) {
 TEST_F(EditorCommandTest, CommandMode) {
     WriteFile(path_, "one\ntwo\nthree\nfour two\n");
     const std::vector<int> start = {kAltF, 'C'};  // File > Command mode
-    EXPECT_EQ(Steps({start, Typed("3"), Typed("/two"), Typed("cd " + dir_.Path().string()),
-                     Typed("touch made~nswp"), {RETURN}},
+    EXPECT_EQ(Steps({start,
+                     Typed("3"),
+                     Typed("/two"),
+                     Typed("cd " + dir_.Path().string()),
+                     Typed("touch made~nswp"),
+                     {RETURN}},
                     [this] {
                         EXPECT_EQ(Console().Text(44, 0, 16), "Line 4     Row 6") << Dump();
                         Keys({ESC});
@@ -500,14 +507,15 @@ TEST_F(EditorCommandTest, QdeditLoadsIntoTheRing) {
     WriteFile(other, "x\n");
     WriteFile(path_, "[QDEDIT] " + other + "\n");
     EXPECT_EQ(Steps({{kAltX}},
-                   [this] {
-                       EXPECT_NE(Console().Text(0, 0, 80).find("other.txt"), std::string::npos) << Dump();
-                       Keys({F10});  // leaving it shows notes.txt again
-                       AtNextWait([this] {
-                           EXPECT_NE(Console().Text(0, 0, 80).find("notes.txt"), std::string::npos) << Dump();
-                           Keys({F10});
-                       });
-                   }),
+                    [this] {
+                        EXPECT_NE(Console().Text(0, 0, 80).find("other.txt"), std::string::npos) << Dump();
+                        Keys({F10});  // leaving it shows notes.txt again
+                        AtNextWait([this] {
+                            EXPECT_NE(Console().Text(0, 0, 80).find("notes.txt"), std::string::npos)
+                                << Dump();
+                            Keys({F10});
+                        });
+                    }),
               0);
     EXPECT_FALSE(std::filesystem::exists(recorded_));
 }

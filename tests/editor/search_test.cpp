@@ -41,7 +41,8 @@ TEST(SearchTextTest, Finds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Lines lines(c.text);
-        const SearchOutcome outcome = SearchText(lines.At(c.line), c.pattern, c.ignoreCase, c.column, nullptr, false);
+        const SearchOutcome outcome =
+            SearchText(lines.At(c.line), c.pattern, c.ignoreCase, c.column, nullptr, false);
         if (c.foundLine == 0) {
             EXPECT_EQ(outcome.line, nullptr);
             continue;

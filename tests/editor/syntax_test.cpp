@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "editor/text_buffer.hpp"
-#include "screen/video.hpp"
 #include "gtest/gtest.h"
+#include "screen/video.hpp"
 
 namespace {
 
@@ -41,7 +41,9 @@ std::string Shape(std::string_view text, int& state, std::string_view search = {
 class SyntaxTest : public ::testing::Test {
   protected:
     void SetUp() override { screen::Screen().colours[static_cast<int>(screen::ColourSlot::pulldown)] = 0x4F; }
-    void Load(std::string_view name, std::string_view file = kFile) { ParseKeywordColours(file, name, Colours()); }
+    void Load(std::string_view name, std::string_view file = kFile) {
+        ParseKeywordColours(file, name, Colours());
+    }
     void TearDown() override { ReleaseKeywordColours(); }
 };
 
@@ -49,8 +51,8 @@ TEST_F(SyntaxTest, SectionsApplyByExtension) {
     struct Case {
         const char* name;
         bool keywords;
-    } cases[] = {{"MAIN.C", true}, {"x.cpp", true}, {"a.PP", true}, {"FOO.HPP", false}, {"README", false},
-                 {"/src.d/README", false}};
+    } cases[] = {{"MAIN.C", true},   {"x.cpp", true},   {"a.PP", true},
+                 {"FOO.HPP", false}, {"README", false}, {"/src.d/README", false}};
     for (const Case& c : cases) {
         Load(c.name);
         EXPECT_EQ(!Colours().keywords.empty(), c.keywords) << c.name;

@@ -198,7 +198,8 @@ TEST_F(TextBufferTest, SaveKeepsModeAndSymlinkAndMakesBackup) {
 TEST_F(TextBufferTest, SaveKeepsExtendedAttributes) {
     const std::string path = dir_ / "flagged.txt";
     WriteFile(path, "old\n");
-    if (setxattr(path.c_str(), "user.DOSATTRIB", "0x24", 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
+    if (setxattr(path.c_str(), "user.DOSATTRIB", "0x24", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes here";
     EditedFile& file = Load(path);
     SetText(*file.lines->next, "new");
     EXPECT_EQ(Save(file), 0);
@@ -232,10 +233,11 @@ TEST_F(TextBufferTest, SaveUnderAFileSizeLimitKeepsTheOriginal) {
     WriteFile(path, original);
     EditedFile& file = Load(path);
     SetText(*file.lines->next, std::string(3900, 'n'));
-    struct sigaction ignore {}, old {};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved {};
+    rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit limit = saved;
     limit.rlim_cur = 3500;
