@@ -25,13 +25,13 @@
 #include "panels/directory.hpp"
 #include "platform/child_process.hpp"
 #include "platform/file_system.hpp"
-#include "platform/printer_port.hpp"
 #include "platform/text.hpp"
 #include "platform/user_file.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
+#include "tools/print.hpp"
 #include "viewer/viewer.hpp"
 
 namespace editor {
@@ -697,18 +697,18 @@ void Editor::EditFileInLine() {
 // Prints the lines from first (only the marked ones with blockOnly) to the printer port of the
 // settings; ESC between lines asks whether to stop.
 void Editor::Print(const TextLine* first, bool blockOnly) {
-    const int port = frame::Setup().printerPort;
-    platform::PrinterPort printer;
-    if (printer.Open(port >= 1 && port <= 8 ? port : 1) != platform::OsError::NoError) {
+    tools::PrinterOutput printer;
+    if (!printer.OpenPort(tools::PrinterPort())) {
         screen::MessageBox("File Open Error, Access denied");
         return;
     }
     screen::TextWindow* info = nullptr;
     screen::InfoBox(info, " Printing... \n Canchel with ESC ");
     bool failed = false;
-    for (const TextLine* line = first; line && (!blockOnly || (line->lineFlags & kLineMarked));
-         line = line->next) {
-        if (!printer.Write(Text(*line)) || !printer.Write(printer.LineEnd())) {
+    for (const TextLine* line = first; line && (!blockOnly || (line->lineFlags & kLineMarked)); line = line->next) {
+        // Each line with its own line end; a piece of a longer line and the last line get a LF.
+        const std::string_view end = LineEndBytes(line->lineEnd);
+        if (!printer.Write(Text(*line)) || !printer.Write(end.empty() ? std::string_view("\n") : end)) {
             failed = true;
             break;
         }

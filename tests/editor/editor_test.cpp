@@ -329,13 +329,13 @@ TEST_F(EditorPrintTest, PrintsTheFileAndTheBlockToThePort) {
     // Ctrl-F8 prints the file; Alt-F8 the block.
     // F10 leaves (an ESC typed ahead would be taken as the request to stop printing).
     EXPECT_EQ(Edit({kCtrlF8, DOWN, F3, kAltF8, F10}), 0);
-    EXPECT_EQ(ReadFile(printed), "one\ntwo\nthree\ntwo\n");
+    EXPECT_EQ(ReadFile(printed), "one\r\ntwo\r\nthree\ntwo\r\n");
 
     const std::string piped = dir_ / "piped.txt";
     frame::Setup().printerPort = 3;
     setenv("QD_LPT3", ("|cat > '" + piped + "'").c_str(), 1);
     EXPECT_EQ(Edit({kCtrlF8, F10}), 0);
-    EXPECT_EQ(ReadFile(piped), "one\ntwo\nthree\n");
+    EXPECT_EQ(ReadFile(piped), "one\r\ntwo\r\nthree\n");
 
     setenv("QD_LPT3", "|exit 3", 1);  // a program that takes nothing
     EXPECT_EQ(Edit({kCtrlF8},
