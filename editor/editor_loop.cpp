@@ -40,6 +40,8 @@ namespace {
 
 using namespace input;
 
+constexpr int kHelpEditor = 3;  // the help topic of the internal editor
+
 bool& Running() {
     static bool running = false;
     return running;
