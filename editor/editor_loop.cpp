@@ -707,7 +707,8 @@ void Editor::Print(const TextLine* first, bool blockOnly) {
     screen::TextWindow* info = nullptr;
     screen::InfoBox(info, " Printing... \n Canchel with ESC ");
     bool failed = false;
-    for (const TextLine* line = first; line && (!blockOnly || (line->lineFlags & kLineMarked)); line = line->next) {
+    for (const TextLine* line = first; line && (!blockOnly || (line->lineFlags & kLineMarked));
+         line = line->next) {
         // Each line with its own line end; a piece of a longer line and the last line get a LF.
         const std::string_view end = LineEndBytes(line->lineEnd);
         if (!printer.Write(Text(*line)) || !printer.Write(end.empty() ? std::string_view("\n") : end)) {

@@ -24,7 +24,8 @@ std::string EnvironmentName(int port) {
 
 bool PrinterOutput::OpenPort(int port) {
     std::string named;
-    const bool fromEnvironment = platform::EnvironmentValue(EnvironmentName(port).c_str(), named) && !named.empty();
+    const bool fromEnvironment =
+        platform::EnvironmentValue(EnvironmentName(port).c_str(), named) && !named.empty();
     target_ = PrinterTarget(port);
     if (!target_.empty() && target_[0] == '|') {
         piped_ = true;
@@ -36,7 +37,8 @@ bool PrinterOutput::OpenPort(int port) {
 
 bool PrinterOutput::Write(const char* data, std::size_t count) {
     std::size_t written = 0;
-    const OsError error = piped_ ? pipe_.Write(data, count, written) : platform::WriteAll(file_, data, count, written);
+    const OsError error =
+        piped_ ? pipe_.Write(data, count, written) : platform::WriteAll(file_, data, count, written);
     return error == OsError::NoError && written == count;
 }
 

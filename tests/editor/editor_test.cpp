@@ -112,6 +112,8 @@ TEST_F(EditorTest, LineCommands) {
         {"go to line", "1\n2\n3\n4\n", {kAltG, '3', RETURN, kCtrlBs}, "1\n2\n4\n"},
         {"ctrl-end goes to the last line", "1\n2\n3", {CTRL_END, kCtrlBs}, "1\n2\n"},
         {"overwrite and delete", "abc\n", {INS, 'X', INS, DEL}, "Xc\n"},
+        {"return in overwrite mode only moves on", "a\nb\n", {INS, RETURN, 'X'}, "a\nX\n"},
+        {"return at the end of an indented line", "  ab\nz\n", {END, RETURN, 'c'}, "  ab\n  c\nz\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,6 +121,33 @@ TEST_F(EditorTest, LineCommands) {
         EXPECT_EQ(Edit(SaveAndLeave(c.keys)), 1);
         EXPECT_EQ(ReadFile(path_), c.saved);
     }
+}
+
+TEST_F(EditorTest, TabStops) {
+    WriteFile(path_, "x\n");
+    const auto column = [this](const char* expected) {
+        return [this, expected] {
+            EXPECT_EQ(Console().Text(44, 0, static_cast<int>(std::string_view(expected).size())), expected)
+                << Dump();
+        };
+    };
+    AtNextWait([this, column] {
+        Keys({RIGHT, RIGHT, RIGHT, TAB});  // beyond the text: no blanks, column 8
+        AtNextWait([this, column] {
+            column("Line 1     Row 9")();
+            Keys({TAB, RIGHT, RIGHT, RIGHT, RIGHT, SH_TAB});  // 16 + 4 = 20 back to 16
+            AtNextWait([this, column] {
+                column("Line 1     Row 17")();
+                Keys({SH_TAB, SH_TAB});  // 8, then 0
+                AtNextWait([this, column] {
+                    column("Line 1     Row 1 ")();
+                    Keys({ESC});
+                });
+            });
+        });
+    });
+    std::string name = path_;
+    EXPECT_EQ(EditFile(name, 0, false), 0);
 }
 
 TEST_F(EditorTest, JoinOfTooLongLinesFails) {
