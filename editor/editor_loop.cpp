@@ -668,6 +668,7 @@ void Editor::WriteBlock() {
     if (InputBox(name, " Filename : ", 20, 15, 45, 260) != RETURN || name.empty()) return;
     std::string full;
     if (platform::FullPath(name, full) != platform::OsError::NoError) full = name;
+    if (!ConfirmOverwrite(full)) return;
     (void)WriteBlockFile(full, holder->blockFirst);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "editor/editor_state.hpp"
+#include "fileops/copy.hpp"
 #include "frame/settings.hpp"
 #include "input/file_selector.hpp"
 #include "input/input_box.hpp"
@@ -444,6 +445,13 @@ int WriteWithMessages(const std::string& path, const TextLine* first, bool block
 
 }  // namespace
 
+bool ConfirmOverwrite(const std::string& path) {
+    if (!platform::FileExists(path)) return true;
+    const fileops::ConfirmAnswer answer = fileops::ConfirmCopy(path, "", 1, true);
+    return answer == fileops::ConfirmAnswer::AnswerNone || answer == fileops::ConfirmAnswer::AnswerYes ||
+           answer == fileops::ConfirmAnswer::AnswerAll;
+}
+
 int WriteBlockFile(const std::string& path, const TextLine* first) {
     return WriteWithMessages(path, first, true);
 }
@@ -458,6 +466,8 @@ int SaveEditedFile(const EditedFile& file, std::string& name) {
     std::string full;
     if (platform::FullPath(answer, full) != platform::OsError::NoError) full = answer;
     name = full;
+    // Another existing file is replaced only when the user says so, as a block write asks.
+    if (full != file.fileName && !ConfirmOverwrite(full)) return 1;
     if (platform::FileExists(full) && platform::IsReadOnlyFile(full)) {
         screen::MessageBox("File Open Error, Access denied");
         return 1;

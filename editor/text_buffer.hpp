@@ -119,6 +119,9 @@ enum class LoadResult : int { Loaded = 13, NewFile = 1, NotOpened = 2, Cancelled
 // ends into a replacement of path: 0, 1 when the replacement cannot be made, 2 on a write error.
 // The file at path is untouched unless the whole text was written.
 [[nodiscard]] int WriteLines(const std::string& path, const TextLine* first, bool blockOnly);
+// True when path may be written: it does not exist, or the overwrite question was answered Yes or
+// All.
+[[nodiscard]] bool ConfirmOverwrite(const std::string& path);
 // Writes the lines from first while they carry the block mark, showing the errors as a save does.
 [[nodiscard]] int WriteBlockFile(const std::string& path, const TextLine* first);
 // The backup of path before a save, with the backup option on: 0, 15 for a read-only file, or the

@@ -588,3 +588,44 @@ TEST_F(EditorTest, StartsAtTheSearchTextWithCtrlF) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace input;
+using namespace editor;
+
+TEST_F(EditorTest, SavingOrWritingOverAnotherFileAsks) {
+    const std::string other = dir_ / "other.txt";
+    struct Case {
+        const char* name;
+        std::vector<int> keys;  // up to the question
+        int answer;
+        std::string otherAfter;
+    } cases[] = {
+        {"save as, no", {'X', F2}, 'N', "keep\n"},
+        {"save as, yes", {'X', F2}, 'Y', "Xa\n"},
+        {"write block, no", {F3, kAltW}, 'N', "keep\n"},
+        {"write block, yes", {F3, kAltW}, 'Y', "a\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path_, "a\n");
+        WriteFile(other, "keep\n");
+        std::vector<int> keys = c.keys;
+        for (char ch : other) keys.push_back(static_cast<unsigned char>(ch));  // replaces the offered name
+        keys.push_back(RETURN);
+        const int answer = c.answer;
+        Edit(keys, [this, answer] {
+            EXPECT_NE(Dump().find("FILE EXISTS"), std::string::npos) << Dump();
+            Keys({answer});
+            AtNextWait([this] {
+                Keys({F10});
+                AtNextWait([this] { Keys({'Y'}); });  // a save refused leaves the file modified
+            });
+        });
+        EXPECT_EQ(ReadFile(other), c.otherAfter);
+        EXPECT_EQ(ReadFile(path_), "a\n");
+    }
+}
+
+}  // namespace
