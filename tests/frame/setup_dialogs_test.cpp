@@ -158,3 +158,159 @@ TEST_F(SetupDialogsTest, ChoicesStoreTheirValueAndQueueTheirFollowUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The prompt lines: what they show first, what is typed, what is stored and whether the box
+// "Illegal time" answers.
+struct LineCase {
+    const char* name;
+    int item;           // the Setup item's hotkey
+    const char* shown;  // the prompt with its prefilled value
+    const char* typed;  // replaces the value (the first character clears it)
+    int key;            // RETURN or ESC
+    int stored;
+    bool illegal;
+};
+
+TEST_F(SetupDialogsTest, DarkScreenTimeAndPrinterPortTakeOnlyTheirRange) {
+    const std::vector<LineCase> cases = {
+        {"minutes", 'R', "Time (min) :5", "120", RETURN, 120, false},
+        {"most minutes", 'R', "Time (min) :5", "9999", RETURN, 9999, false},
+        {"no minutes", 'R', "Time (min) :5", "0", RETURN, 5, true},
+        {"too many minutes", 'R', "Time (min) :5", "10000", RETURN, 5, true},
+        {"not a number", 'R', "Time (min) :5", "1x", RETURN, 5, true},
+        {"minutes kept on Esc", 'R', "Time (min) :5", "7", ESC, 5, false},
+        {"port 8", 'T', "Printer Port LPT :1", "8", RETURN, 8, false},
+        {"port 9", 'T', "Printer Port LPT :1", "9", RETURN, 1, false},
+        {"port 0", 'T', "Printer Port LPT :1", "0", RETURN, 1, false},
+        {"port kept on Esc", 'T', "Printer Port LPT :1", "3", ESC, 1, false},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        S().screenSaverMinutes = 5;
+        S().printerPort = 1;
+        Then([&] { Keys({ALT_T, c.item}); });
+        Then([&] {
+            EXPECT_TRUE(Has(c.shown)) << Dump();
+            Type(c.typed);
+            Keys({c.key});
+        });
+        if (c.illegal) {
+            Then([this] {
+                EXPECT_TRUE(Has("Illegal time")) << Dump();
+                Keys({RETURN});
+            });
+        }
+        ThenQuit();
+        EXPECT_EQ(Run(), 27);
+        EXPECT_EQ(c.item == 'R' ? S().screenSaverMinutes : S().printerPort, c.stored);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kMainWindow = static_cast<int>(screen::ColourSlot::mainWindow);
+
+TEST_F(SetupDialogsTest, TheColourWindowStepsForegroundAndBackgroundAndTheRestartShowsTheColour) {
+    Then([this] { Keys({ALT_T, 'C'}); });
+    Then([this] {
+        // The slots in the dialog's order, then the two colour sets.
+        EXPECT_TRUE(Shows(9, 1, {"┌─────Color───────┐", "│Main window      │", "│Main window frame│",
+                                 "│Pulldown frame   │", "│Pulldown         │", "│Pulldown line    │"}))
+            << Dump();
+        EXPECT_TRUE(Shows(10, 21, {"Background       ", "Default-colors   ", "Monochrome-colors"}));
+        Keys({'M'});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(36, 6, {"FG : Light grey           ", "BG : Blue                "})) << Dump();
+        EXPECT_TRUE(Shows(36, 9, {"BG Cursor <>, FG ↑↓"}));
+        EXPECT_TRUE(AttrIs(35, 5, 29, 6, 0x17));  // the window in the colour being edited
+        Keys({UP, RIGHT});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(36, 6, {"FG : Dark grey ", "BG : Green     "})) << Dump();
+        EXPECT_TRUE(AttrIs(35, 5, 29, 6, 0x28));
+        Keys({LEFT, LEFT, LEFT, UP, UP, UP, UP, UP, UP, UP, UP});  // both wrap: Black on White
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(36, 6, {"FG : Black     ", "BG : White     "})) << Dump();
+        Keys({RETURN});
+    });
+    EXPECT_EQ(Run(), frame::kRunRestart);
+    EXPECT_EQ(screen::Screen().colours[kMainWindow], 0xF0);
+
+    // After the restart the panels are drawn in it.
+    Then([this] {
+        EXPECT_TRUE(AttrIs(5, 8, 20, 4, 0xF0)) << Dump();
+        Keys({ALT_T, 'C', 'M', UP});  // Esc keeps the colour, the screen is built again all the same
+    });
+    Then([this] { Keys({ESC}); });
+    EXPECT_EQ(Run(), frame::kRunRestart);
+    EXPECT_EQ(screen::Screen().colours[kMainWindow], 0xF0);
+}
+
+TEST_F(SetupDialogsTest, TheColourSetsAskFirst) {
+    // "^Default-colors" shares its letter with "^Directories", which comes first: chosen by the cursor.
+    struct SetCase {
+        std::vector<int> item;
+        int answer;
+        std::uint8_t mainWindow;  // afterwards
+        int result;
+    };
+    const std::vector<SetCase> cases = {
+        {{END, UP, RETURN}, 'y', screen::kColourSlotTable[kMainWindow].colour, frame::kRunRestart},
+        {{'O'}, 'y', screen::kColourSlotTable[kMainWindow].monochrome, frame::kRunRestart},
+        {{END, UP, RETURN}, 'n', 0x0E, 27},
+    };
+    for (const SetCase& c : cases) {
+        screen::Screen().colours[kMainWindow] = 0x0E;
+        Then([&] {
+            Keys({ALT_T, 'C'});
+            KeysOf(c.item);
+        });
+        Then([&] {
+            EXPECT_TRUE(Has("Execute Function ? ")) << Dump();
+            Keys({c.answer});
+        });
+        if (c.result != frame::kRunRestart) ThenQuit();
+        EXPECT_EQ(Run(), c.result);
+        EXPECT_EQ(screen::Screen().colours[kMainWindow], c.mainWindow);
+    }
+}
+
+TEST_F(SetupDialogsTest, SaveSetupWritesTheChangedBytesAndNothingElse) {
+    ASSERT_TRUE(frame::SaveSettings(settingsFile_));
+    const std::vector<char> before = SettingsBytes();
+    ASSERT_EQ(before.size(), frame::kSetupRecordSize);
+
+    Then([this] { Keys({ALT_T, 'C', 'M', UP, RETURN}); });  // Main window: Dark grey on Blue
+    EXPECT_EQ(Run(), frame::kRunRestart);
+    Then([this] { Keys({ALT_T, 'T'}); });
+    Then([this] { Type("3"), Keys({RETURN}); });
+    Then([this] { Keys({ALT_T, 'R'}); });
+    Then([this] { Type("300"), Keys({RETURN}); });
+    Then([this, &before] {
+        EXPECT_EQ(SettingsBytes(), before);  // nothing reaches the file before it is saved
+        Keys({ALT_T, 'S'});
+    });
+    ThenQuit();
+    EXPECT_EQ(Run(), 27);
+
+    const std::vector<char> after = SettingsBytes();
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (after[i] != before[i]) changed.push_back(i);
+    }
+    // colours[2], screenSaverMinutes (300 = 0x012C), printerPort.
+    EXPECT_EQ(changed, (std::vector<std::size_t>{2, 598, 599, 3058}));
+    EXPECT_EQ(static_cast<std::uint8_t>(after[2]), 0x18);
+    EXPECT_EQ(static_cast<std::uint8_t>(after[598]), 0x2C);
+    EXPECT_EQ(static_cast<std::uint8_t>(after[599]), 0x01);
+    EXPECT_EQ(after[3058], 3);
+}
+
+}  // namespace
