@@ -18,6 +18,7 @@
 #include "frame/panel_run.hpp"
 #include "frame/settings.hpp"
 #include "frame/startup.hpp"
+#include "input/form.hpp"
 #include "input/keys.hpp"
 #include "menus/help.hpp"
 #include "platform/drives.hpp"
@@ -311,6 +312,190 @@ TEST_F(SetupDialogsTest, SaveSetupWritesTheChangedBytesAndNothingElse) {
     EXPECT_EQ(static_cast<std::uint8_t>(after[598]), 0x2C);
     EXPECT_EQ(static_cast<std::uint8_t>(after[599]), 0x01);
     EXPECT_EQ(after[3058], 3);
+}
+
+}  // namespace
+
+namespace {
+
+using frame::keys::ALT_F9;
+
+
+TEST_F(SetupDialogsTest, FunctionKeyPagesStepAndTheirLabelsShowOnTheUserPages) {
+    std::strcpy(S().functionKeys1[1].comment, "Old");
+    std::strcpy(S().functionKeys23[0].comment, "P2");
+    Then([this] { Keys({ALT_T, 'F'}); });
+    Then([this] {
+        EXPECT_TRUE(Shows(14, 2, {"┌────────────────── Define Function Keys ───"})) << Dump();
+        EXPECT_TRUE(Shows(14, 3, {"│Comment :     ", "│F05       :   ", "├──", "│Comment :     Old", "│F06       : "}));
+        EXPECT_TRUE(Shows(15, 21, {"<Next Functionkeys>", "< RETURN > < TAB > < SHIFT TAB > < ESC >"}));
+        Type("Bld1");
+        Keys({TAB});
+        Type("make %");
+        Keys({UP, UP, RETURN});  // the button: page 2, the same labels
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(14, 3, {"│Comment :     P2 ", "│F05       :    ", "├──", "│Comment :      "})) << Dump();
+        Type("Pg2");
+        Keys({UP, RETURN});  // page 3
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(14, 3, {"│Comment :      "})) << Dump();
+        Type("123456789");  // a comment holds 8 characters
+        Keys({UP, RETURN});  // back to page 1
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(14, 3, {"│Comment :     Bld1", "│F05       :   make %"})) << Dump();
+        Keys({ESC});  // what was typed stays: the fields are the settings' own
+    });
+    Then([this] { Keys({CTRL_F10}); });  // user page 1
+    Then([this] {
+        EXPECT_TRUE(Shows(31, 24, {"5Bld1"})) << Dump();
+        EXPECT_TRUE(Shows(38, 24, {"6Old"}));
+        Keys({CTRL_F10});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(31, 24, {"5Pg2"})) << Dump();
+        Keys({CTRL_F10});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(31, 24, {"5123456"})) << Dump();  // as much as fits before F6
+        Keys({CTRL_F10});
+    });
+    ThenQuit();
+    EXPECT_EQ(Run(), 27);
+    EXPECT_STREQ(S().functionKeys1[0].comment, "Bld1");
+    EXPECT_STREQ(S().functionKeys1[0].command, "make %");
+    EXPECT_STREQ(S().functionKeys1[1].comment, "Old");
+    EXPECT_STREQ(S().functionKeys23[0].comment, "Pg2");
+    EXPECT_STREQ(S().functionKeys23[6].comment, "12345678");
+}
+
+TEST_F(SetupDialogsTest, AHotKeyDirectoryIsReachedThroughTheChangeDirectoryDialog) {
+    const std::string sub = dir_ / "sub";
+    Then([this, sub] { Keys({ALT_T, 'D'}); });
+    Then([this, sub] {
+        EXPECT_TRUE(Has(" Define Directories ")) << Dump();
+        EXPECT_TRUE(Shows(10, 5, {"CTRL-F01  : ", "CTRL-F02  : ", "CTRL-F03  : "}));
+        EXPECT_TRUE(Shows(10, 14, {"CTRL-F10  : ", std::string(input::kFormKeysLine)}));
+        Keys({DOWN, DOWN});
+        Type(sub);
+        Keys({RETURN});
+    });
+    Then([this, sub] {
+        EXPECT_EQ(std::string(S().directoryHotkeys[2]), sub);
+        Keys({ALT_F9});
+    });
+    Then([this, sub] {
+        EXPECT_TRUE(Has(" CTRL-F3  " + sub + " ")) << Dump();
+        Keys({RETURN});
+    });
+    Then([this, sub] {
+        EXPECT_TRUE(Has(sub + ">")) << Dump();
+        Keys({ESC});
+    });
+    Then([this] { Keys({'y'}); });
+    EXPECT_EQ(Run(), 27);
+}
+
+TEST_F(SetupDialogsTest, SeveralSettingsInTheirOrderWithTheirTopics) {
+    // The options in the order of the form; their help topics are 620 plus the option's number.
+    const std::vector<std::pair<int, std::string>> order = {
+        {0, " Confirmation before deleting files/directories"},
+        {1, " Confirmation before ending the program"},
+        {2, " Confirmation before creating a directory"},
+        {5, " Confirmation before overwriting existing files"},
+        {6, " Refresh tree automatic without question"},
+        {4, " Show readonly message on editorstart"},
+        {11, " Confirmation before deleting multiple files"},
+        {8, " Confirmation before deleting subdirectories"},
+        {9, " Copy extended attributes with files"},
+        {10, " Convert filename while copying HPFS<->FAT"},
+        {12, " Refresh filelist after command"},
+        {3, " Wait after command execution on a key"},
+        {7, " Create backup files in editor (*.bak)"},
+        {13, " Show the pulldown in first line"},
+        {14, " Delete also readonly files"},
+        {16, " Overwrite readonly files"},
+        {15, " Return to previous directories on startup"},
+        {17, " Copy file attributes with files "},
+        {18, " Show also hidden files"},
+        {19, " Ignore file size during file compare "},
+    };
+    Then([this] { Keys({ALT_T, END, UP, RETURN}); });  // " ^Confirmations" shares its letter with " ^Colors"
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        Then([this, &order, i] {
+            const std::string row = Console().Text(10, 3 + static_cast<int>(i), 60);
+            EXPECT_EQ(row.find(order[i].second), 0u) << Dump();
+            EXPECT_NE(row.find(order[i].first == 1 ? "[YES]" : "[NO ]"), std::string::npos) << row;
+            Keys({F1});
+        });
+        Then([this, &order, i] {
+            EXPECT_TRUE(Has("HELP " + std::to_string(620 + order[i].first) + "─")) << Dump();
+            Keys({ESC, TAB});
+        });
+    }
+    Then([this] {
+        EXPECT_TRUE(Shows(10, 23, {std::string(input::kFormKeysLine)})) << Dump();
+        Keys({DOWN, DOWN, DOWN, SPACE});  // the fourth field, option 5, straight into the record
+    });
+    Then([this] {
+        EXPECT_EQ(S().options[5], 1);
+        EXPECT_NE(Console().Text(6).find("[YES]"), std::string::npos) << Dump();
+        Keys({SPACE, SPACE, UP, UP, SPACE, ESC});  // and option 1 off: no question at the end
+    });
+    Then([this] { Keys({ESC}); });
+    EXPECT_EQ(Run(), 27);
+    EXPECT_EQ(S().options[5], 1);
+    EXPECT_EQ(S().options[1], 0);
+}
+
+struct ProgramCase {
+    int item;
+    const char* prompt;
+    const char* typed;
+    int key;
+    std::function<const char*()> field;
+    const char* stored;
+    const char* warned;  // the program named in the warning, or nullptr
+};
+
+TEST_F(SetupDialogsTest, ProgramsAreStoredAndCheckedByTheirFirstWord) {
+    std::strcpy(S().viewerProgram, "less");
+    const std::vector<ProgramCase> cases = {
+        {'E', "Editor :", "sh -c 'vi \"$1\"'", RETURN, [] { return S().editorProgram; }, "sh -c 'vi \"$1\"'", nullptr},
+        {'V', "View   :", "qd-no-such-viewer -x", RETURN, [] { return S().viewerProgram; }, "qd-no-such-viewer -x",
+         "qd-no-such-viewer"},
+        {'W', "Wordprocessing :", "/bin/sh -e", RETURN, [] { return S().wordProcessorProgram; }, "/bin/sh -e", nullptr},
+        {'H', "Hex-Editor :", "/tmp", RETURN, [] { return S().hexEditorProgram; }, "/tmp", "/tmp"},
+        {'I', "File Differences :", "sh", RETURN, [] { return S().fileDifferencesProgram; }, "sh", nullptr},
+        {'V', "View   :", "more", ESC, [] { return S().viewerProgram; }, "qd-no-such-viewer -x", nullptr},
+    };
+    for (const ProgramCase& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        Then([&] { Keys({ALT_T, 'P'}); });
+        Then([&] {
+            EXPECT_TRUE(Shows(20, 5, {" Editor          ", " View            ", "Wordprocessing   ",
+                                      " File Differences", "Hexedit          "}))
+                << Dump();
+            Keys({c.item});
+        });
+        Then([&] {
+            EXPECT_TRUE(Has(c.prompt)) << Dump();
+            Type(c.typed);
+            Keys({c.key});
+        });
+        if (c.warned) {
+            Then([&] {
+                EXPECT_TRUE(Has(std::string("Command '") + c.warned + "' not executable,")) << Dump();
+                EXPECT_TRUE(Has("Please check the syntax !"));
+                Keys({RETURN});
+            });
+        }
+        ThenQuit();
+        EXPECT_EQ(Run(), 27);
+        EXPECT_STREQ(c.field(), c.stored);
+    }
 }
 
 }  // namespace
