@@ -1,7 +1,6 @@
 // The forms of Setup (" Define Function Keys " with its three pages, " Define Directories ",
 // "Several Settings") and the Programs choice with its prompt lines and the program check.
 #include <array>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,15 +17,6 @@
 namespace frame {
 
 namespace {
-
-// Copies text into a zero-filled record field, cut to fit with its zero on a character boundary.
-template <std::size_t N>
-void StoreField(char (&field)[N], const std::string& text) {
-    std::size_t length = std::min(text.size(), N - 1);
-    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), length);
-}
 
 input::FormField TextField(std::string label, std::string& value, int maxLength, int topic) {
     input::FormField f;
@@ -74,8 +64,8 @@ struct FunctionKeyPage {
     }
     void Store() const {
         for (int i = 0; i < kFunctionKeysPerPage; ++i) {
-            StoreField(PageKey(page, i).comment, comments[i]);
-            StoreField(PageKey(page, i).command, commands[i]);
+            StoreText(PageKey(page, i).comment, comments[i]);
+            StoreText(PageKey(page, i).command, commands[i]);
         }
     }
 };
@@ -183,7 +173,7 @@ void DirectoriesDialog() {
     }
     form.fields.push_back(KeysLine());
     (void)input::RunForm(form);
-    for (int i = 0; i < kDirectoryHotkeys; ++i) StoreField(Setup().directoryHotkeys[i], directories[i]);
+    for (int i = 0; i < kDirectoryHotkeys; ++i) StoreText(Setup().directoryHotkeys[i], directories[i]);
 }
 
 void ConfirmationsDialog() {
@@ -228,7 +218,7 @@ void ProgramsDialog() {
     const int key = input::InputBox(text, item.prompt, kProgramsCol + 10, kProgramsRow + item.rowOffset, 40, 80);
     menus::PopHelpTopic();
     if (key != input::RETURN) return;
-    StoreField(field, text);
+    StoreText(field, text);
     // A program that is not found is kept all the same: it may be installed later.
     const std::string word = platform::FirstCommandWord(text);
     if (!word.empty() && platform::FindProgram(word).empty()) {
