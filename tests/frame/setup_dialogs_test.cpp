@@ -499,3 +499,17 @@ TEST_F(SetupDialogsTest, ProgramsAreStoredAndCheckedByTheirFirstWord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SetupText, IsCutToItsFieldOnACharacterBoundary) {
+    char field[9];
+    frame::StoreText(field, "a\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4");  // "aääää": 9 bytes
+    EXPECT_STREQ(field, "a\xC3\xA4\xC3\xA4\xC3\xA4");             // the last "ä" does not fit whole
+    frame::StoreText(field, "12345678");
+    EXPECT_STREQ(field, "12345678");
+    frame::StoreText(field, "x");
+    EXPECT_EQ(std::string(field, 9), std::string("x\0\0\0\0\0\0\0\0", 9));  // zero-filled behind
+}
+
+}  // namespace
