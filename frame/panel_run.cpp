@@ -25,6 +25,7 @@
 #include "platform/signals.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
+#include "viewer/search.hpp"
 
 namespace frame {
 
@@ -315,6 +316,8 @@ void CloseBackground(LoopState& loop) {
 void RebuildLoopScreen(LoopState& loop) {
     screen::BeginDeferredRefresh(2);
     input::CloseCommandLine();
+    const bool autoview = viewer::AutoviewOpen(loop.autoview);
+    CloseAutoview(loop);
     CloseLoopWindows(loop);
     CloseBackground(loop);
     loop.screenGeneration = ScreenGeneration();
@@ -324,6 +327,7 @@ void RebuildLoopScreen(LoopState& loop) {
         if (panel) PlaceCursorOn(*panel, panel->cursor);
     }
     DrawLoopScreen(loop);
+    if (autoview) ToggleAutoview(loop);
     screen::EndDeferredRefresh(2);
     screen::ShowAll();
 }
@@ -347,6 +351,7 @@ void OnePass(LoopState& loop) {
     RememberCursor(loop);
     panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
     AskAbortOnBreak();
+    ShowAutoview(loop);
 
     int key = ReadPanelKey(loop);
     key = TranslateLayoutKey(key, loop.commandLine, p.cursor, p, loop.userPage != 0);
@@ -366,6 +371,7 @@ void OnePass(LoopState& loop) {
     }
     if (key != 0) key = TranslateMenuCommand(key, p);
     key = HandleMouseKey(loop, key);
+    key = ViewerProgramFallback(key);
     if (key != 0) Dispatch(loop, key);
 }
 
@@ -475,7 +481,7 @@ void SwitchPanels(LoopState& loop) {
 
 void CycleLayout(LoopState& loop) {
     panels::FilePanel* first = loop.firstPanel;
-    if (Setup().allWindowsOff || loop.global) return;
+    if (Setup().allWindowsOff || loop.global || viewer::AutoviewOpen(loop.autoview)) return;
     // The tree column of layouts 1 and 2 comes with the directory tree: until then 0 and 3 alternate.
     const std::uint32_t next = first->layout == panels::kLayoutTwoLists ? panels::kLayoutSingle : panels::kLayoutTwoLists;
     DrawCursorLine(*loop.panel, false);
@@ -518,6 +524,7 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     while (!loop.quit) OnePass(loop);
 
     input::CloseCommandLine();
+    CloseAutoview(loop);
     CloseLoopWindows(loop);
     CloseBackground(loop);
     WritePreviousDirectories(loop.firstPanel->path, loop.firstPanel->next ? loop.firstPanel->next->path : std::string());
@@ -545,6 +552,7 @@ int OpenArchivePanel(int mode, int layout, const std::string& archiveName) {
 }
 
 int PanelRun(int mode, int layout, const std::string* left, const std::string* right) {
+    viewer::SharedSearch().text.clear();  // every panel run starts without a search text
     const std::string saved = platform::CurrentDirectory();
     auto first = NewPanel(static_cast<std::uint32_t>(layout));
     EnterStartDirectory(left);
