@@ -28,7 +28,8 @@ const std::array<menus::MenuItem, kSlotItems + 2>& ColourItems() {
             all[i] = {screen::kColourSlotTable[slot].label, nullptr, nullptr, kColoursTopic, i + 1};
         }
         all[kDefaultSetItem] = {"^Default-colors", nullptr, nullptr, kColoursTopic, kDefaultSetItem + 1};
-        all[kMonochromeSetItem] = {"M^onochrome-colors", nullptr, nullptr, kColoursTopic, kMonochromeSetItem + 1};
+        all[kMonochromeSetItem] = {"M^onochrome-colors", nullptr, nullptr, kColoursTopic,
+                                   kMonochromeSetItem + 1};
         return all;
     }();
     return items;
@@ -56,8 +57,10 @@ void DrawColourWindow(screen::TextWindow*& window, std::uint8_t colour) {
     window->helpContext = kColoursTopic;
     const int fg = colour & 0x0F;
     const int bg = colour >> 4;
-    screen::WriteField(screen::FormatText("FG : %-20s", screen::kColourNames[fg]), 1, 1, 25, screen::kFieldPad);
-    screen::WriteField(screen::FormatText("BG : %-20s", screen::kColourNames[bg]), 1, 2, 25, screen::kFieldPad);
+    screen::WriteField(screen::FormatText("FG : %-20s", screen::kColourNames[fg]), 1, 1, 25,
+                       screen::kFieldPad);
+    screen::WriteField(screen::FormatText("BG : %-20s", screen::kColourNames[bg]), 1, 2, 25,
+                       screen::kFieldPad);
     screen::WriteField("BG Cursor <>, FG \u2191\u2193", 1, 4, 25, screen::kFieldPad);
     screen::ShowAll();
 }
@@ -72,10 +75,14 @@ void EditSlotColour(screen::ColourSlot slot) {
         DrawColourWindow(window, static_cast<std::uint8_t>(bg << 4 | fg));
         if (!window) return;
         const int key = input::ReadKey();
-        if (key == input::UP) fg = (fg + 1) & 0x0F;
-        else if (key == input::DOWN) fg = (fg + 15) & 0x0F;
-        else if (key == input::RIGHT) bg = (bg + 1) & 0x0F;
-        else if (key == input::LEFT) bg = (bg + 15) & 0x0F;
+        if (key == input::UP)
+            fg = (fg + 1) & 0x0F;
+        else if (key == input::DOWN)
+            fg = (fg + 15) & 0x0F;
+        else if (key == input::RIGHT)
+            bg = (bg + 1) & 0x0F;
+        else if (key == input::LEFT)
+            bg = (bg + 15) & 0x0F;
         else if (key == input::RETURN || key == input::ESC) {
             if (key == input::RETURN) live = static_cast<std::uint8_t>(bg << 4 | fg);
             break;

@@ -148,13 +148,15 @@ void EditUserMenu() {
     if (!gSetupEditor) return;
     const std::string& settings = SettingsPath();
     const std::size_t slash = settings.rfind('/');
-    const std::string mask = (slash == std::string::npos ? std::string() : settings.substr(0, slash + 1)) + "*.dat";
+    const std::string mask =
+        (slash == std::string::npos ? std::string() : settings.substr(0, slash + 1)) + "*.dat";
     const std::string chosen = input::ChooseFile(15, mask, input::kChooseColumns);
     if (!chosen.empty()) gSetupEditor(chosen);
 }
 
 void SaveSetup() {
-    if (!SaveSettings(SettingsPath())) screen::MessageBox("The settings could not be saved:\n%s", SettingsPath().c_str());
+    if (!SaveSettings(SettingsPath()))
+        screen::MessageBox("The settings could not be saved:\n%s", SettingsPath().c_str());
 }
 
 }  // namespace
@@ -166,7 +168,9 @@ void QueueSetupFollowUp(int requestedAction, bool restart) {
     if (restart) panel->pendingCommand = static_cast<std::uint32_t>(kCmdRestart);
 }
 
-void SetSetupEditor(SetupEditor editor) { gSetupEditor = editor; }
+void SetSetupEditor(SetupEditor editor) {
+    gSetupEditor = editor;
+}
 
 bool SortDialog() {
     const int value = RunChoice(20, 10, "^Sortmode", kSortItems, Setup().sortMode > 4 ? 5 : Setup().sortMode);
@@ -177,25 +181,56 @@ bool SortDialog() {
 
 int SetupDispatch(int setupNumber) {
     switch (setupNumber) {
-        case kSetupColours: ColourDialog(); break;
-        case kSetupSave: SaveSetup(); break;
+        case kSetupColours:
+            ColourDialog();
+            break;
+        case kSetupSave:
+            SaveSetup();
+            break;
         case kSetupSort:
             if (SortDialog()) QueueSetupFollowUp(static_cast<int>(PostAction::Resort), false);
             break;
-        case kSetupDarkScreen: DarkScreenDialog(); break;
-        case kSetupPreferences: EditCompanion(".pre"); break;
-        case kSetupFunctionKeys: FunctionKeysDialog(); break;
-        case kSetupDisplayMode: DisplayModeDialog(); break;
-        case kSetupUserMenu: EditUserMenu(); break;
-        case kSetupDirectories: DirectoriesDialog(); break;
-        case kSetupCommandWindow: CommandWindowDialog(); break;
-        case kSetupFileDisplay: FileDisplayDialog(); break;
-        case kSetupVideoMode: VideoModeDialog(); break;
-        case kSetupPrinter: PrinterDialog(); break;
-        case kSetupArchiver: EditCompanion(".ase"); break;
-        case kSetupConfirmations: ConfirmationsDialog(); break;
-        case kSetupPrograms: ProgramsDialog(); break;
-        default: break;
+        case kSetupDarkScreen:
+            DarkScreenDialog();
+            break;
+        case kSetupPreferences:
+            EditCompanion(".pre");
+            break;
+        case kSetupFunctionKeys:
+            FunctionKeysDialog();
+            break;
+        case kSetupDisplayMode:
+            DisplayModeDialog();
+            break;
+        case kSetupUserMenu:
+            EditUserMenu();
+            break;
+        case kSetupDirectories:
+            DirectoriesDialog();
+            break;
+        case kSetupCommandWindow:
+            CommandWindowDialog();
+            break;
+        case kSetupFileDisplay:
+            FileDisplayDialog();
+            break;
+        case kSetupVideoMode:
+            VideoModeDialog();
+            break;
+        case kSetupPrinter:
+            PrinterDialog();
+            break;
+        case kSetupArchiver:
+            EditCompanion(".ase");
+            break;
+        case kSetupConfirmations:
+            ConfirmationsDialog();
+            break;
+        case kSetupPrograms:
+            ProgramsDialog();
+            break;
+        default:
+            break;
     }
     return input::KEY_CLOSE_MENUS;  // a dialog that ran closes the menus
 }

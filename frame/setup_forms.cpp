@@ -35,7 +35,9 @@ input::FormField PlainField(input::FieldKind kind, std::string label = {}) {
     return f;
 }
 
-input::FormField KeysLine() { return PlainField(input::FieldKind::Static, std::string(input::kFormKeysLine)); }
+input::FormField KeysLine() {
+    return PlainField(input::FieldKind::Static, std::string(input::kFormKeysLine));
+}
 
 // --- Function keys -------------------------------------------------------------------------
 
@@ -147,7 +149,8 @@ void FunctionKeysDialog() {
     form.title = " Define Function Keys ";
     for (int i = 0; i < kFunctionKeysPerPage; ++i) {
         form.fields.push_back(TextField("Comment :", p.comments[i], 8, kCommentTopic));
-        form.fields.push_back(TextField(screen::FormatText("F%02d       : ", i + 5), p.commands[i], 80, kCommandTopic));
+        form.fields.push_back(
+            TextField(screen::FormatText("F%02d       : ", i + 5), p.commands[i], 80, kCommandTopic));
         form.fields.push_back(PlainField(input::FieldKind::Separator));
     }
     input::FormField next = PlainField(input::FieldKind::Button, "Next Functionkeys");
@@ -169,7 +172,8 @@ void DirectoriesDialog() {
     form.title = " Define Directories ";
     for (int i = 0; i < kDirectoryHotkeys; ++i) {
         directories[i] = Setup().directoryHotkeys[i];
-        form.fields.push_back(TextField(screen::FormatText("CTRL-F%02d  : ", i + 1), directories[i], 80, 604));
+        form.fields.push_back(
+            TextField(screen::FormatText("CTRL-F%02d  : ", i + 1), directories[i], 80, 604));
     }
     form.fields.push_back(KeysLine());
     (void)input::RunForm(form);
@@ -215,7 +219,8 @@ void ProgramsDialog() {
     char(&field)[81] = Setup().*item.field;
     std::string text = field;
     menus::PushHelpTopic(item.topic);
-    const int key = input::InputBox(text, item.prompt, kProgramsCol + 10, kProgramsRow + item.rowOffset, 40, 80);
+    const int key =
+        input::InputBox(text, item.prompt, kProgramsCol + 10, kProgramsRow + item.rowOffset, 40, 80);
     menus::PopHelpTopic();
     if (key != input::RETURN) return;
     StoreText(field, text);

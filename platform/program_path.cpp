@@ -10,7 +10,9 @@ namespace platform {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 bool IsExecutableFile(const std::string& path) {
     struct stat st {};
@@ -63,7 +65,8 @@ std::string FindProgram(std::string_view word) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t colon = path.find(':', start);
-        const std::string_view dir = path.substr(start, colon == std::string_view::npos ? colon : colon - start);
+        const std::string_view dir =
+            path.substr(start, colon == std::string_view::npos ? colon : colon - start);
         const std::string candidate = dir.empty() ? "./" + name : std::string(dir) + "/" + name;
         if (IsExecutableFile(candidate)) return candidate;
         if (colon == std::string_view::npos) return {};
@@ -71,6 +74,8 @@ std::string FindProgram(std::string_view word) {
     }
 }
 
-bool CheckProgramExists(std::string_view command) { return !FindProgram(FirstCommandWord(command)).empty(); }
+bool CheckProgramExists(std::string_view command) {
+    return !FindProgram(FirstCommandWord(command)).empty();
+}
 
 }  // namespace platform

@@ -30,12 +30,14 @@
 namespace {
 
 using namespace input;
-frame::SetupRecord& S() { return frame::Setup(); }
+frame::SetupRecord& S() {
+    return frame::Setup();
+}
 using frame::keys::ALT_S;
 constexpr int ALT_T = frame::keys::ALT_T;
 
 class SetupDialogsTest : public testsupport::ScreenTest {
-protected:
+  protected:
     void SetUp() override {
         ScreenTest::SetUp();
         saved_ = platform::CurrentDirectory();
@@ -90,7 +92,7 @@ protected:
     testsupport::TempDir settings_{"qd-settings"};
     std::string settingsFile_ = settings_ / "quilldeck.SET";
 
-private:
+  private:
     void NextStep() {
         if (steps_.empty()) {
             ADD_FAILURE() << "the panels wait for a key no step gives\n" << Dump();
@@ -120,15 +122,42 @@ struct ChoiceCase {
 TEST_F(SetupDialogsTest, ChoicesStoreTheirValueAndQueueTheirFollowUp) {
     const std::vector<ChoiceCase> cases = {
         {"display mode", {ALT_S, 'M'}, "Two filelists", {'S'}, [] { return int(S().panelLayout); }, 0, true},
-        {"display mode tree", {ALT_S, 'M'}, "Two filelists", {'F'}, [] { return int(S().panelLayout); }, 1, true},
-        {"command window", {ALT_T, 'A'}, "With command window", {DOWN, RETURN},
-         [] { return int(S().commandWindowOff); }, 1, true},
-        {"file display", {ALT_T, 'Y'}, "Short file display", {'F'}, [] { return int(S().fileDisplay); }, 2, false},
-        {"video mode", {ALT_T, 'M'}, " 80 * 25", {DOWN, DOWN, DOWN, RETURN}, [] { return int(S().videoMode); }, 3,
+        {"display mode tree",
+         {ALT_S, 'M'},
+         "Two filelists",
+         {'F'},
+         [] { return int(S().panelLayout); },
+         1,
+         true},
+        {"command window",
+         {ALT_T, 'A'},
+         "With command window",
+         {DOWN, RETURN},
+         [] { return int(S().commandWindowOff); },
+         1,
+         true},
+        {"file display",
+         {ALT_T, 'Y'},
+         "Short file display",
+         {'F'},
+         [] { return int(S().fileDisplay); },
+         2,
+         false},
+        {"video mode",
+         {ALT_T, 'M'},
+         " 80 * 25",
+         {DOWN, DOWN, DOWN, RETURN},
+         [] { return int(S().videoMode); },
+         3,
          true},
         {"sort unsorted", {ALT_T, 'O'}, "Alphabetic", {'U'}, [] { return int(S().sortMode); }, 5, false},
-        {"file display kept on Esc", {ALT_T, 'Y'}, "Short file display", {ESC},
-         [] { return int(S().fileDisplay); }, 0, false},
+        {"file display kept on Esc",
+         {ALT_T, 'Y'},
+         "Short file display",
+         {ESC},
+         [] { return int(S().fileDisplay); },
+         0,
+         false},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,8 +173,8 @@ TEST_F(SetupDialogsTest, ChoicesStoreTheirValueAndQueueTheirFollowUp) {
             bool found = false;
             for (int row = 0; row < 25 && !found; ++row) {
                 const std::size_t col = Console().Text(row).find(c.highlighted);
-                found = col != std::string::npos &&
-                        AttrIs(static_cast<int>(col), row, 1, 1, screen::Colour(screen::ColourSlot::pulldownLine));
+                found = col != std::string::npos && AttrIs(static_cast<int>(col), row, 1, 1,
+                                                           screen::Colour(screen::ColourSlot::pulldownLine));
             }
             EXPECT_TRUE(found) << dump;
             KeysOf(c.choose);
@@ -219,8 +248,9 @@ TEST_F(SetupDialogsTest, TheColourWindowStepsForegroundAndBackgroundAndTheRestar
     Then([this] { Keys({ALT_T, 'C'}); });
     Then([this] {
         // The slots in the dialog's order, then the two colour sets.
-        EXPECT_TRUE(Shows(9, 1, {"┌─────Color───────┐", "│Main window      │", "│Main window frame│",
-                                 "│Pulldown frame   │", "│Pulldown         │", "│Pulldown line    │"}))
+        EXPECT_TRUE(Shows(9, 1,
+                          {"┌─────Color───────┐", "│Main window      │", "│Main window frame│",
+                           "│Pulldown frame   │", "│Pulldown         │", "│Pulldown line    │"}))
             << Dump();
         EXPECT_TRUE(Shows(10, 21, {"Background       ", "Default-colors   ", "Monochrome-colors"}));
         Keys({'M'});
@@ -320,14 +350,14 @@ namespace {
 
 using frame::keys::ALT_F9;
 
-
 TEST_F(SetupDialogsTest, FunctionKeyPagesStepAndTheirLabelsShowOnTheUserPages) {
     std::strcpy(S().functionKeys1[1].comment, "Old");
     std::strcpy(S().functionKeys23[0].comment, "P2");
     Then([this] { Keys({ALT_T, 'F'}); });
     Then([this] {
         EXPECT_TRUE(Shows(14, 2, {"┌────────────────── Define Function Keys ───"})) << Dump();
-        EXPECT_TRUE(Shows(14, 3, {"│Comment :     ", "│F05       :   ", "├──", "│Comment :     Old", "│F06       : "}));
+        EXPECT_TRUE(Shows(
+            14, 3, {"│Comment :     ", "│F05       :   ", "├──", "│Comment :     Old", "│F06       : "}));
         EXPECT_TRUE(Shows(15, 21, {"<Next Functionkeys>", "< RETURN > < TAB > < SHIFT TAB > < ESC >"}));
         Type("Bld1");
         Keys({TAB});
@@ -335,13 +365,14 @@ TEST_F(SetupDialogsTest, FunctionKeyPagesStepAndTheirLabelsShowOnTheUserPages) {
         Keys({UP, UP, RETURN});  // the button: page 2, the same labels
     });
     Then([this] {
-        EXPECT_TRUE(Shows(14, 3, {"│Comment :     P2 ", "│F05       :    ", "├──", "│Comment :      "})) << Dump();
+        EXPECT_TRUE(Shows(14, 3, {"│Comment :     P2 ", "│F05       :    ", "├──", "│Comment :      "}))
+            << Dump();
         Type("Pg2");
         Keys({UP, RETURN});  // page 3
     });
     Then([this] {
         EXPECT_TRUE(Shows(14, 3, {"│Comment :      "})) << Dump();
-        Type("123456789");  // a comment holds 8 characters
+        Type("123456789");   // a comment holds 8 characters
         Keys({UP, RETURN});  // back to page 1
     });
     Then([this] {
@@ -463,10 +494,12 @@ struct ProgramCase {
 TEST_F(SetupDialogsTest, ProgramsAreStoredAndCheckedByTheirFirstWord) {
     std::strcpy(S().viewerProgram, "less");
     const std::vector<ProgramCase> cases = {
-        {'E', "Editor :", "sh -c 'vi \"$1\"'", RETURN, [] { return S().editorProgram; }, "sh -c 'vi \"$1\"'", nullptr},
-        {'V', "View   :", "qd-no-such-viewer -x", RETURN, [] { return S().viewerProgram; }, "qd-no-such-viewer -x",
-         "qd-no-such-viewer"},
-        {'W', "Wordprocessing :", "/bin/sh -e", RETURN, [] { return S().wordProcessorProgram; }, "/bin/sh -e", nullptr},
+        {'E', "Editor :", "sh -c 'vi \"$1\"'", RETURN, [] { return S().editorProgram; }, "sh -c 'vi \"$1\"'",
+         nullptr},
+        {'V', "View   :", "qd-no-such-viewer -x", RETURN, [] { return S().viewerProgram; },
+         "qd-no-such-viewer -x", "qd-no-such-viewer"},
+        {'W', "Wordprocessing :", "/bin/sh -e", RETURN, [] { return S().wordProcessorProgram; }, "/bin/sh -e",
+         nullptr},
         {'H', "Hex-Editor :", "/tmp", RETURN, [] { return S().hexEditorProgram; }, "/tmp", "/tmp"},
         {'I', "File Differences :", "sh", RETURN, [] { return S().fileDifferencesProgram; }, "sh", nullptr},
         {'V', "View   :", "more", ESC, [] { return S().viewerProgram; }, "qd-no-such-viewer -x", nullptr},
@@ -475,8 +508,9 @@ TEST_F(SetupDialogsTest, ProgramsAreStoredAndCheckedByTheirFirstWord) {
         SCOPED_TRACE(c.prompt);
         Then([&] { Keys({ALT_T, 'P'}); });
         Then([&] {
-            EXPECT_TRUE(Shows(20, 5, {" Editor          ", " View            ", "Wordprocessing   ",
-                                      " File Differences", "Hexedit          "}))
+            EXPECT_TRUE(Shows(20, 5,
+                              {" Editor          ", " View            ", "Wordprocessing   ",
+                               " File Differences", "Hexedit          "}))
                 << Dump();
             Keys({c.item});
         });
@@ -505,7 +539,7 @@ namespace {
 TEST(SetupText, IsCutToItsFieldOnACharacterBoundary) {
     char field[9];
     frame::StoreText(field, "a\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4");  // "aääää": 9 bytes
-    EXPECT_STREQ(field, "a\xC3\xA4\xC3\xA4\xC3\xA4");             // the last "ä" does not fit whole
+    EXPECT_STREQ(field, "a\xC3\xA4\xC3\xA4\xC3\xA4");              // the last "ä" does not fit whole
     frame::StoreText(field, "12345678");
     EXPECT_STREQ(field, "12345678");
     frame::StoreText(field, "x");

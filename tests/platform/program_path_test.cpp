@@ -32,7 +32,7 @@ TEST(ProgramPath, TheFirstWordAsTheShellSplitsIt) {
 }
 
 class ProgramPathLookup : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* path = std::getenv("PATH");
         savedPath_ = path ? path : "";
