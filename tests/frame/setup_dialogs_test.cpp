@@ -547,3 +547,32 @@ TEST(SetupText, IsCutToItsFieldOnACharacterBoundary) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> gEdited;
+void RecordEdit(const std::string& path) {
+    gEdited.push_back(path);
+}
+
+TEST_F(SetupDialogsTest, CompanionFilesAndUserMenusGoToTheEditor) {
+    std::ofstream(settings_ / "menu.dat") << "x\n";
+    std::ofstream(settings_ / "notes.txt") << "x\n";
+    gEdited.clear();
+    frame::SetSetupEditor(RecordEdit);
+    Then([this] { Keys({ALT_S, 'P'}); });  // Special > Preferences
+    Then([this] { Keys({ALT_T, 'H'}); });  // Setup > Archiver
+    Then([this] { Keys({ALT_S, 'D'}); });  // Special > Define userpulldown: the file selector
+    Then([this] {
+        EXPECT_TRUE(Has("│menu    .dat ")) << Dump();
+        EXPECT_FALSE(Has("notes")) << Dump();  // only user menu definitions
+        Keys({END, RETURN});
+    });
+    ThenQuit();
+    EXPECT_EQ(Run(), 27);
+    frame::SetSetupEditor(nullptr);
+    EXPECT_EQ(gEdited, (std::vector<std::string>{settings_ / "quilldeck.pre", settings_ / "quilldeck.ase",
+                                                 settings_ / "menu.dat"}));
+}
+
+}  // namespace
