@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -25,6 +24,7 @@
 #include "platform/program_path.hpp"
 #include "screen/video.hpp"
 #include "tests/support/screen_test.hpp"
+#include "tests/support/script_steps.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -63,7 +63,7 @@ class SetupDialogsTest : public testsupport::ScreenTest {
         platform::SetCurrentDirectory(saved_);
         ScreenTest::TearDown();
     }
-    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    void Then(std::function<void()> step) { script_.Then(std::move(step)); }
     // Ends the run: Esc and Yes at the exit question.
     void ThenQuit() {
         Then([this] { Keys({ESC}); });
@@ -79,8 +79,8 @@ class SetupDialogsTest : public testsupport::ScreenTest {
     int Run() {
         const std::string path = dir_.Path().string();
         const int result = frame::PanelRun(frame::kInitialRunMode, S().panelLayout, &path, &path);
-        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps did not run";
-        steps_.clear();
+        EXPECT_EQ(script_.Left(), 0u) << " steps did not run";
+        script_ = testsupport::ScriptSteps{};
         return result;
     }
     std::vector<char> SettingsBytes() const {
@@ -94,16 +94,9 @@ class SetupDialogsTest : public testsupport::ScreenTest {
 
   private:
     void NextStep() {
-        if (steps_.empty()) {
-            ADD_FAILURE() << "the panels wait for a key no step gives\n" << Dump();
-            Keys({ESC, ESC, ESC, 'y'});
-            return;
-        }
-        auto step = std::move(steps_.front());
-        steps_.pop_front();
-        step();
+        script_.Next(Dump(), [this] { Keys({ESC, ESC, ESC, 'y'}); });
     }
-    std::deque<std::function<void()>> steps_;
+    testsupport::ScriptSteps script_;
     std::string saved_;
 };
 
