@@ -514,15 +514,25 @@ void RunLoop(View& v) {
             Finish(v, key, std::nullopt);
             break;
         }
-        key = TranslateKey(key);
         input::FlushKeys();
         screen::SetCursorShape(screen::CursorKind::Hidden);
-        if (const int passed = CallerKey(key)) {
+        // Beside the list these keys are the panel's; alone the window reads and searches with them.
+        if (const int passed = v.mode == kTreeFocus ? CallerKey(key) : 0) {
             Finish(v, passed, std::nullopt);
             break;
         }
+        key = TranslateKey(key);
         if (!Act(v, key) && v.mode == kTreeFocus) Finish(v, key, std::nullopt);
     }
+}
+
+// The frame of the tree column: double while it has the focus, single otherwise.
+void SetTreeFrame(const View& v, int frameBits) {
+    screen::TextWindow* w = v.tree.window;
+    if ((w->style & screen::kStyleFrameBits) == frameBits) return;
+    screen::SetFrameStyle(w, frameBits);
+    screen::SetWindowTitle(w, w->title);
+    DrawScrollBar(v);
 }
 
 // The end of the tree column with the focus: the program changes into the cursor's directory
@@ -551,19 +561,16 @@ std::optional<std::string> TreeWindow(DirectoryTree& tree, int mode, int& result
     v.startDirectory = platform::CurrentDirectory();
     v.cursor = FindCurrent(tree, layout);
     PlaceOnRow(v, v.cursor->level == 0 ? 1 : PanelLayout(layout) ? tree.cursorRow : 2);
+    if (mode == kTreeFocus) SetTreeFrame(v, screen::kStyleDouble);
     DrawAll(v);
     if (mode == kTreeDrawOnly) return NodePath(v.cursor);
     OpenKeyWindow(v);
-    if (mode == kTreeFocus) screen::SetFrameStyle(tree.window, screen::kStyleDouble);
     RunLoop(v);
-    if (mode == kTreeFocus) {
-        if (v.resultKey == input::TAB) screen::SetFrameStyle(tree.window, screen::kStyleSingle);
-        EndFocus(v);
-    }
+    if (mode == kTreeFocus) EndFocus(v);
     const bool keepKeys = mode == kTreeFocus && v.resultKey != input::TAB && v.resultKey != SH_F3 &&
                           v.resultKey != input::KEY_SHIFT_CHANGE;
     if (!keepKeys) {
-        if (mode == kTreeFocus) screen::SetFrameStyle(tree.window, screen::kStyleSingle);
+        if (mode == kTreeFocus) SetTreeFrame(v, screen::kStyleSingle);
         CloseKeyWindow(tree);
     }
     resultKey = v.resultKey;
