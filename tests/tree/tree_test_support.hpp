@@ -2,10 +2,14 @@
 // settings and tree directory of a run, on the headless screen.
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "frame/settings.hpp"
 #include "frame/startup.hpp"
@@ -33,8 +37,11 @@ class TreeDriveTest : public testsupport::ScreenTest {
         platform::SetMountSource(source);
         platform::SetCurrentDirectory(root_);
         tree::TreeScan() = tree::ScanState{};
+        Console().OnStarved([this] { NextStep(); });
     }
     void TearDown() override {
+        Console().OnStarved(nullptr);
+        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps did not run";
         platform::SetCurrentDirectory(saved_);
         platform::SetMountSource(platform::MountSource{});
         tree::TreeScan() = tree::ScanState{};
@@ -53,7 +60,28 @@ class TreeDriveTest : public testsupport::ScreenTest {
     testsupport::TempDir settings_{"qd-tree-settings"};
     std::string root_;
 
+    // Keys 50 ms apart: the tree window throws away keys typed ahead of it.
+    void Paced(std::initializer_list<int> codes) {
+        for (int code : codes) Console().PushKey(testsupport::KeyEventFromCode(code), 50);
+    }
+    void PacedText(std::string_view text) {
+        for (char c : text) Paced({static_cast<unsigned char>(c)});
+    }
+    // Each step runs the next time the program waits for a key the script does not have.
+    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+
   private:
+    void NextStep() {
+        if (steps_.empty()) {
+            ADD_FAILURE() << "the program waits for a key no step gives\n" << Dump();
+            Keys({0x1B, 0x1B, 'y'});
+            return;
+        }
+        auto step = std::move(steps_.front());
+        steps_.pop_front();
+        step();
+    }
+    std::deque<std::function<void()>> steps_;
     std::string saved_;
 };
 
