@@ -70,8 +70,9 @@ int RunTreeFocus(LoopState& loop) {
     if (chosen && resultKey == input::TAB) (void)panels::ChangeDirectory(*chosen);
     const std::string now = platform::CurrentDirectory();
     loop.treeShown = now;
+    // The loop takes its follow-up from the panel's request once the key is read.
     if (now != p.path) {
-        loop.post = PostAction::Reread;
+        p.requestedAction = static_cast<std::uint32_t>(PostAction::Reread);
         loop.placement = 0;
     }
     switch (resultKey) {
