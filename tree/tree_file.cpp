@@ -3,6 +3,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <unordered_set>
+#include <vector>
 
 #include "frame/settings.hpp"
 #include "frame/startup.hpp"
@@ -60,6 +62,9 @@ bool DecodeTreeFile(std::string_view data, DirectoryTree& tree) {
     ClearTree(tree);
     std::size_t at = 0;
     TreeNode* tail = nullptr;
+    // The names met so far under the current parent of each level: a name twice is refused.
+    std::vector<std::unordered_set<std::string_view>> siblings;
+    std::size_t deepest = 0;
     while (data.size() - at >= 4) {
         const std::size_t size = WordAt(data, at);
         const std::size_t level = WordAt(data, at + 2);
@@ -72,6 +77,10 @@ bool DecodeTreeFile(std::string_view data, DirectoryTree& tree) {
             tail = &tree.root;
         } else {
             if (level < 1 || level > tail->level + 1u || !PlainName(name)) return Fail(tree);
+            if (siblings.size() <= level) siblings.resize(level + 1);
+            for (; deepest > level; --deepest) siblings[deepest].clear();
+            deepest = level;
+            if (!siblings[level].insert(name).second) return Fail(tree);
             tail = InsertAfter(tree, tail, static_cast<std::uint16_t>(level), std::string(name));
         }
         at += 4 + size;

@@ -21,7 +21,8 @@ std::string EncodeTreeFile(const DirectoryTree& tree);
 // Fills the list from the bytes of a tree file. Accepted only when the records use up the data
 // exactly, the first is a root of level 0 with an absolute path, each later one is one level
 // below the root at least and at most one below its predecessor, and every name is a plain
-// directory name. On failure the list holds the root alone, its name cleared.
+// directory name that its parent holds once. On failure the list holds the root alone, its
+// name cleared.
 bool DecodeTreeFile(std::string_view data, DirectoryTree& tree);
 
 // Reads the file into the list: false when it is missing, no regular file, unreadable or invalid.

@@ -120,6 +120,7 @@ TEST(TreeFileFormat, RecordsThatAreRefused) {
         {"a name of dots", root + Record(1, "..")},
         {"a relative root", Record(0, "r")},
         {"a name without its zero", root + std::string("\x02\x00\x01\x00ab", 6)},
+        {"a name twice in one directory", root + Record(1, "a") + Record(2, "x") + Record(1, "a")},
     };
     for (const auto& c : cases) {
         tree::DirectoryTree t;
@@ -127,10 +128,12 @@ TEST(TreeFileFormat, RecordsThatAreRefused) {
         EXPECT_EQ(t.count, 1) << c.what;
         EXPECT_TRUE(t.root.name.empty()) << c.what;
     }
-    tree::DirectoryTree t;
-    const std::string longest = root + Record(1, std::string(261, 'n'));  // 262 with its zero
-    ASSERT_TRUE(tree::DecodeTreeFile(longest, t));
-    EXPECT_EQ(tree::EncodeTreeFile(t), longest);
+    for (const std::string& accepted : {root + Record(1, std::string(261, 'n')),  // 262 with its zero
+                                        root + Record(1, "a") + Record(2, "x") + Record(1, "b") + Record(2, "x")}) {
+        tree::DirectoryTree t;
+        ASSERT_TRUE(tree::DecodeTreeFile(accepted, t));
+        EXPECT_EQ(tree::EncodeTreeFile(t), accepted);
+    }
 }
 
 }  // namespace
