@@ -514,7 +514,7 @@ void RunLoop(View& v) {
             Finish(v, key, std::nullopt);
             break;
         }
-        input::FlushKeys();
+        // Keys typed ahead stay: a search typed quickly keeps every character.
         screen::SetCursorShape(screen::CursorKind::Hidden);
         // Beside the list these keys are the panel's; alone the window reads and searches with them.
         if (const int passed = v.mode == kTreeFocus ? CallerKey(key) : 0) {
