@@ -83,6 +83,8 @@ int ReadArchiveList(panels::FileNode*& head, panels::FilePanel& panel) {
     screen::InfoBox(info.handle, " Reading directory   ");
     LoadArchiverDefinitions(archiveName);
     panels::ClearList(head, panel);
+    // Member names are shown as stored, never folded: the archiver needs the exact name.
+    panel.nameCase = 2;
 
     panels::FileEntry dotDot;
     dotDot.attributes = panels::kAttrDirectory;

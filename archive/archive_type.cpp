@@ -3,10 +3,11 @@
 #include "archive/archive_type.hpp"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 
 #include "archive/readers.hpp"
 #include "frame/settings.hpp"
+#include "platform/regular_file.hpp"
 
 namespace archive {
 
@@ -84,8 +85,8 @@ void LoadArchiverDefinitions(std::string_view archiveName) {
 void LoadArchiverDefinitionsFrom(const std::string& definitionFile, std::string_view archiveName) {
     ArchiverDefinitions& definitions = Definitions();
     definitions = ArchiverDefinitions{};
-    std::ifstream in(definitionFile, std::ios::binary);
-    if (!in.is_open()) {
+    std::string text;
+    if (!platform::ReadRegularFile(definitionFile, text)) {
         ShowArchiveMessage("File %s fehlt", definitionFile.c_str());
         return;
     }
@@ -94,6 +95,7 @@ void LoadArchiverDefinitionsFrom(const std::string& definitionFile, std::string_
     const bool hasExtension = dot != std::string_view::npos;
     const std::string_view extension = hasExtension ? name.substr(dot + 1) : std::string_view();
 
+    std::istringstream in(std::move(text));
     bool applying = false;
     int lineNumber = 0;
     std::string raw;

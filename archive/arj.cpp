@@ -1,7 +1,7 @@
 // The ARJ member-list reader: finds the main header (the first 0x60 0xEA pair whose header size
 // and CRC-32 fit), then walks the file headers one after the other, skipping each member's packed
 // data, and hands every member to the panel's list by its file name. The archive is untrusted:
-// every field comes from the bytes actually read, and any problem simply ends the listing. Stamps
+// every field comes from the bytes actually read, and any problem (or Esc) simply ends the listing. Stamps
 // of archives made on UNIX hosts are UNIX times, the others packed DOS dates and times.
 #include <algorithm>
 #include <array>
@@ -13,6 +13,7 @@
 
 #include "archive/reader_support.hpp"
 #include "archive/readers.hpp"
+#include "input/escape_watch.hpp"
 #include "panels/directory.hpp"
 #include "platform/file_system.hpp"
 
@@ -147,8 +148,10 @@ int ReadArjList(panels::FileNode*& head, panels::FilePanel& panel, const std::st
     if (!ReadHeader(file, mainHeader, header)) return 0;
     std::int64_t offset = header.end;
     // Every header moves forward by at least its frame, and reads end at the end of the file.
+    input::EscapeWatch escape;
     while (ReadHeader(file, offset, header)) {
         panels::InsertArchiveEntry(head, panel, MemberEntry(header));
+        if (escape.Cancelled()) break;
         offset = header.end + Le32(header.basic.data() + kCompressedSize);
     }
     return 0;

@@ -1,17 +1,21 @@
 // The LHarc (LZH) member-list reader: walks the member headers one after the other, skipping each
 // member's packed data, and hands every member to the panel's list under its path. Level-0 and
 // level-1 headers are read by their header size byte and checksum; level-1 extended headers and
-// level-2 headers (what lha writes by default) also give the directory part of the path and the
-// UNIX time. The archive is untrusted: every field is taken from the bytes actually read, and
-// every walk moves forward, so any file ends the listing.
+// the headers of levels 2 (what lha writes by default) and 3 (32-bit sizes) also give the
+// directory part of the path and the UNIX time. The archive is untrusted: every field is taken
+// from the bytes actually read, and every walk moves forward, so any file ends the listing; Esc
+// can end it too.
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "archive/member_name.hpp"
 #include "archive/reader_support.hpp"
 #include "archive/readers.hpp"
+#include "input/escape_watch.hpp"
 #include "panels/directory.hpp"
 #include "platform/file_system.hpp"
 #include "screen/box.hpp"
@@ -29,17 +33,18 @@ constexpr const char* kUnknownHeader = "Unknown header (LHarc file ?)";
 constexpr std::size_t kMethod = 2;
 constexpr std::size_t kPackedSize = 7;
 constexpr std::size_t kOriginalSize = 11;
-constexpr std::size_t kStamp = 15;  // DOS stamp (levels 0, 1) or UNIX time (level 2)
+constexpr std::size_t kStamp = 15;  // DOS stamp (levels 0, 1) or UNIX time (levels 2, 3)
 constexpr std::size_t kLevel = 20;
 // Levels 0 and 1.
 constexpr std::size_t kFixedBytes = 20;  // header bytes from offset 2 up to the name length
 constexpr std::size_t kNameLength = 21;
 constexpr std::size_t kName = 22;
 constexpr std::size_t kUnixExtension = 34;  // D of a header with the UNIX extension
-// Level 2.
-constexpr std::size_t kLevel2Base = 26;
+// Levels 2 and 3.
 constexpr std::size_t kLevel2OsId = 23;
-constexpr std::size_t kLevel2FirstExtension = 24;
+constexpr std::size_t kLevel3SizeAt = 24;  // the 32-bit header size of level 3
+// Larger level-2 or level-3 headers are taken for damage (a real one holds a few names).
+constexpr std::size_t kWholeHeaderMax = 1 << 20;
 
 // Extended header types.
 constexpr std::uint8_t kExtHeaderCrc = 0x00;
@@ -51,6 +56,20 @@ constexpr std::uint8_t kDirectorySeparator = 0xFF;  // between the components of
 void Report(const char* level, const std::string& text) {
     screen::MessageBox("%s %s", level, text.c_str());
 }
+
+// The checksum warning is given once per archive: a damaged or hostile archive may hold a bad
+// checksum in every one of thousands of headers.
+class Warnings {
+  public:
+    void Checksum() {
+        if (toldChecksum_) return;
+        toldChecksum_ = true;
+        Report(kWarning, kChecksumError);
+    }
+
+  private:
+    bool toldChecksum_ = false;
+};
 
 // CRC-16 with the reflected polynomial 0xA001, starting at 0: the CRC of level-2 headers.
 std::uint32_t Crc16(const std::uint8_t* bytes, std::size_t size) {
@@ -70,22 +89,12 @@ std::string WithLzhExtension(const std::string& name) {
     return (hasExtension ? name.substr(0, dot) : name) + ".lzh";
 }
 
-void LowerAscii(std::string& text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-}
-
-bool HasLowerAscii(const std::string& text) {
-    for (const char c : text)
-        if (c >= 'a' && c <= 'z') return true;
-    return false;
-}
-
 void SwapColonsAndSlashes(std::string& text) {
     for (char& c : text) c = c == ':' ? '/' : c == '/' ? ':' : c;
 }
 
-// The member's path from its directory and file name, converted by the extension type.
+// The member's path from its directory and file name. Names keep their case as stored (the
+// archiver needs the exact name); only names of type "m" have their colons and slashes swapped.
 std::string ConvertedPath(std::string directory, std::string name, std::uint8_t extensionType) {
     if (extensionType == 'm') {
         // The colons and slashes of the names themselves; the directory separator stays "/".
@@ -95,23 +104,19 @@ std::string ConvertedPath(std::string directory, std::string name, std::uint8_t 
     std::string path = directory;
     if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
     path += name;
-    if (extensionType == 'M' || (extensionType != 'U' && extensionType != 'm' && !HasLowerAscii(path)))
-        LowerAscii(path);
     return path;
+}
+
+std::string FileName(const std::uint8_t* bytes, std::size_t size) {
+    return VisibleMemberName(std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 // A directory name of an extended header, its components separated by 0xFF (or "\", "/").
 std::string DirectoryName(const std::uint8_t* bytes, std::size_t size) {
-    std::string directory;
-    for (std::size_t i = 0; i < size && bytes[i] != 0; ++i)
-        directory.push_back(bytes[i] == kDirectorySeparator ? '/' : static_cast<char>(bytes[i]));
+    std::string directory = FileName(bytes, size);
+    for (char& c : directory)
+        if (static_cast<std::uint8_t>(c) == kDirectorySeparator) c = '/';
     return directory;
-}
-
-std::string FileName(const std::uint8_t* bytes, std::size_t size) {
-    std::string name;
-    for (std::size_t i = 0; i < size && bytes[i] != 0; ++i) name.push_back(static_cast<char>(bytes[i]));
-    return name;
 }
 
 // What a header tells about its member.
@@ -158,7 +163,7 @@ bool ReadLevel1Extensions(ArchiveFile& file, std::int64_t at, std::uint32_t size
 enum class Step { Listed, Stop };
 
 // A level-0 or level-1 header of H + 2 bytes at `offset` whose first byte is H.
-Step ReadLevel01(ArchiveFile& file, std::int64_t offset, std::size_t h, Member& member) {
+Step ReadLevel01(ArchiveFile& file, std::int64_t offset, std::size_t h, Member& member, Warnings& warnings) {
     std::vector<std::uint8_t> header(h + 2);
     header[0] = static_cast<std::uint8_t>(h);
     if (file.ReadAt(offset + 1, header.data() + 1, h + 1) < h + 1) {
@@ -167,7 +172,7 @@ Step ReadLevel01(ArchiveFile& file, std::int64_t offset, std::size_t h, Member& 
     }
     std::uint8_t sum = 0;
     for (std::size_t i = 2; i < h + 2; ++i) sum = static_cast<std::uint8_t>(sum + header[i]);
-    if (sum != header[1]) Report(kWarning, kChecksumError);
+    if (sum != header[1]) warnings.Checksum();
 
     // D = H - N: 20 (no rest), 22 (data CRC) or at least 24 (CRC, extension type, minor version).
     const std::size_t n = h >= kFixedBytes ? header[kNameLength] : 0;
@@ -177,7 +182,7 @@ Step ReadLevel01(ArchiveFile& file, std::int64_t offset, std::size_t h, Member& 
         return Step::Stop;
     }
     const std::uint8_t* rest = header.data() + kName + n;
-    member.name = std::string(reinterpret_cast<const char*>(header.data() + kName), n);
+    member.name = VisibleMemberName(std::string_view(reinterpret_cast<const char*>(header.data() + kName), n));
     member.extensionType = d >= 24 ? rest[2] : 0;
     member.originalSize = Le32(header.data() + kOriginalSize);
     member.dosStamp = Le32(header.data() + kStamp);
@@ -196,10 +201,31 @@ Step ReadLevel01(ArchiveFile& file, std::int64_t offset, std::size_t h, Member& 
     return Step::Listed;
 }
 
-// A level-2 header: a 16-bit size for the whole header, the UNIX time, the OS id, and extended
-// headers that end with the header.
-Step ReadLevel2(ArchiveFile& file, std::int64_t offset, std::size_t size, Member& member) {
-    if (size < kLevel2Base) {
+// How the header levels with a size for the whole header lay it out: level 2 with 16-bit sizes,
+// level 3 with 32-bit ones (the header size behind the OS id, and every extended header's size).
+struct WholeHeaderLayout {
+    std::uint8_t level;
+    std::size_t sizeWidth;  // bytes of the header size and of each extended header's size
+    std::size_t base;       // where the first extended header begins
+};
+constexpr WholeHeaderLayout kLevel2Layout{2, 2, 26};
+constexpr WholeHeaderLayout kLevel3Layout{3, 4, 32};
+
+std::uint32_t LeSized(const std::uint8_t* p, std::size_t width) {
+    return width == 2 ? Le16(p) : Le32(p);
+}
+
+// The header size a level-2 or level-3 header announces; 0 when the bytes read do not hold it.
+std::size_t WholeHeaderSize(const std::uint8_t* start, std::size_t got, const WholeHeaderLayout& layout) {
+    if (layout.level == 2) return Le16(start);
+    return got >= kLevel3SizeAt + 4 ? Le32(start + kLevel3SizeAt) : 0;
+}
+
+// A level-2 or level-3 header: a size for the whole header, the UNIX time, the OS id, and
+// extended headers that end with the header.
+Step ReadWholeHeader(ArchiveFile& file, std::int64_t offset, std::size_t size, const WholeHeaderLayout& layout,
+                     Member& member, Warnings& warnings) {
+    if (size < layout.base || size > kWholeHeaderMax || static_cast<std::int64_t>(size) > file.Size() - offset) {
         Report(kError, kInvalidHeader);
         return Step::Stop;
     }
@@ -208,37 +234,41 @@ Step ReadLevel2(ArchiveFile& file, std::int64_t offset, std::size_t size, Member
         Report(kError, kInvalidHeader);
         return Step::Stop;
     }
+    const std::size_t width = layout.sizeWidth;
     member.extensionType = header[kLevel2OsId];
     member.originalSize = Le32(header.data() + kOriginalSize);
     member.hasUnixTime = true;
     member.unixTime = Le32(header.data() + kStamp);
-    std::size_t at = kLevel2Base;
-    std::size_t extension = Le16(header.data() + kLevel2FirstExtension);
+    std::size_t at = layout.base;
+    std::size_t extension = LeSized(header.data() + layout.base - width, width);
     std::size_t crcAt = 0;
     while (extension != 0) {
-        if (extension < 3 || extension > size - at) {
+        if (extension < 1 + width || extension > size - at) {
             Report(kError, kInvalidHeader);
             return Step::Stop;
         }
         const std::uint8_t type = header[at];
-        if (type == kExtHeaderCrc && extension >= 5) crcAt = at + 1;
-        TakeExtension(type, header.data() + at + 1, extension - 3, member);
+        if (type == kExtHeaderCrc && extension >= 3 + width) crcAt = at + 1;
+        TakeExtension(type, header.data() + at + 1, extension - 1 - width, member);
         at += extension;
-        extension = Le16(header.data() + at - 2);
+        extension = LeSized(header.data() + at - width, width);
     }
     if (crcAt != 0) {
         const std::uint32_t stored = Le16(header.data() + crcAt);
         header[crcAt] = header[crcAt + 1] = 0;
-        if (Crc16(header.data(), size) != stored) Report(kWarning, kChecksumError);
+        if (Crc16(header.data(), size) != stored) warnings.Checksum();
     }
     member.next = offset + static_cast<std::int64_t>(size) + Le32(header.data() + kPackedSize);
     return Step::Listed;
 }
 
-// A level-2 header is told by its level byte and the dashes around its method id, so that one
-// whose size is a multiple of 256 is not taken for the end of the archive.
-bool IsLevel2(const std::uint8_t* start, std::size_t got) {
-    return got > kLevel && start[kLevel] == 2 && start[kMethod] == '-' && start[kMethod + 4] == '-';
+// A header of level 2 or 3 is told by its level byte and the dashes around its method id, so that
+// a level-2 one whose size is a multiple of 256 is not taken for the end of the archive.
+const WholeHeaderLayout* WholeHeaderLevel(const std::uint8_t* start, std::size_t got) {
+    if (got <= kLevel || start[kMethod] != '-' || start[kMethod + 4] != '-') return nullptr;
+    if (start[kLevel] == 2) return &kLevel2Layout;
+    if (start[kLevel] == 3) return &kLevel3Layout;
+    return nullptr;
 }
 
 panels::FileEntry MemberEntry(const Member& member) {
@@ -272,22 +302,25 @@ int ReadLzhList(panels::FileNode*& head, panels::FilePanel& panel, const std::st
         }
     }
     std::int64_t offset = 0;
+    Warnings warnings;
+    input::EscapeWatch escape;
     // Every header moves the offset forward by at least its own size; reads end at the end of
     // the file.
     for (;;) {
-        std::uint8_t start[kLevel + 1];
+        std::uint8_t start[kLevel3SizeAt + 4];
         const std::size_t got = file.ReadAt(offset, start, sizeof start);
         if (got == 0) break;
         Member member;
         Step step;
-        if (IsLevel2(start, got))
-            step = ReadLevel2(file, offset, Le16(start), member);
+        if (const WholeHeaderLayout* layout = WholeHeaderLevel(start, got))
+            step = ReadWholeHeader(file, offset, WholeHeaderSize(start, got, *layout), *layout, member, warnings);
         else if (start[0] == 0)
             break;
         else
-            step = ReadLevel01(file, offset, start[0], member);
+            step = ReadLevel01(file, offset, start[0], member, warnings);
         if (step == Step::Stop) break;
         panels::InsertArchiveEntry(head, panel, MemberEntry(member));
+        if (escape.Cancelled()) break;
         offset = member.next;
     }
     return 0;

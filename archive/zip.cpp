@@ -2,8 +2,8 @@
 // the ZIP64 locator and record where the classic fields are saturated, corrects the directory
 // offset for data in front of the archive (self-extracting stubs), and walks the central directory
 // through one block buffer, handing each central file header to the panel's list. Nothing is
-// decompressed. The file is untrusted: every field is read from bytes actually obtained, and every
-// loop ends with the file.
+// decompressed, and Esc can end a long walk. The file is untrusted: every field is read from bytes
+// actually obtained, and every loop ends with the file.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +15,9 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/member_name.hpp"
 #include "archive/readers.hpp"
+#include "input/escape_watch.hpp"
 #include "panels/directory.hpp"
 
 namespace archive {
@@ -321,6 +323,8 @@ int ReadZipList(panels::FileNode*& head, panels::FilePanel& panel, const std::st
     reader.Seek(static_cast<std::uint64_t>(start));
     std::vector<char> extraField;
     char header[kCentralHeaderSize];
+    bool toldTooLong = false;
+    input::EscapeWatch escape;
     for (std::uint64_t number = 0; number < directory.entries; ++number) {
         char signature[4];
         if (!reader.Read(signature, 4)) return Code(ZipResult::ShortRead);
@@ -338,8 +342,12 @@ int ReadZipList(panels::FileNode*& head, panels::FilePanel& panel, const std::st
         entryName.resize(kept);
         if (!reader.Read(entryName.data(), kept)) return Code(ZipResult::ShortRead);
         if (nameLength > kNameLimit) {
-            ShowArchiveMessage("warning:  filename too long--truncating.\n");
-            ShowArchiveMessage("[ %s ]\n", entryName.c_str());
+            // Told for the first such name only: an archive may hold thousands of them.
+            if (!toldTooLong) {
+                ShowArchiveMessage("warning:  filename too long--truncating.\n");
+                ShowArchiveMessage("[ %s ]\n", VisibleMemberName(entryName).c_str());
+                toldTooLong = true;
+            }
             reader.Skip(nameLength - kNameLimit);
         }
 
@@ -363,8 +371,9 @@ int ReadZipList(panels::FileNode*& head, panels::FilePanel& panel, const std::st
         entry.date = U16(header + 10);
         // Hostile 64-bit sizes must not overflow the panel's byte total.
         entry.size = std::min(entrySize, INT64_MAX - std::max<std::int64_t>(panel.totalBytes, 0));
-        entry.name = entryName;
+        entry.name = VisibleMemberName(entryName);
         panels::InsertArchiveEntry(head, panel, entry);
+        if (escape.Cancelled()) return result;
     }
 
     char trailer[4];

@@ -2,15 +2,19 @@
 // file offsets, each live member handed to the panel's list under its path (directory name and
 // long or short name, with ";n" for a generation). The archive is untrusted: every field is taken
 // from the bytes actually read, names stay inside the entry, and a chain that comes back to an
-// entry it has already visited ends.
+// entry it has already visited ends, as does one the user stops with Esc.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
+#include "archive/member_name.hpp"
 #include "archive/readers.hpp"
+#include "input/escape_watch.hpp"
 #include "panels/directory.hpp"
 
 namespace archive {
@@ -53,6 +57,10 @@ struct Record {
     std::uint32_t U8(std::size_t at) const { return at < got ? bytes[at] : 0; }
     std::uint32_t U16(std::size_t at) const { return U8(at) | U8(at + 1) << 8; }
     std::uint32_t U32(std::size_t at) const { return U16(at) | U16(at + 2) << 16; }
+    // The bytes [at, at + size), which the caller knows to lie within what was read.
+    std::string_view Bytes(std::size_t at, std::size_t size) const {
+        return std::string_view(reinterpret_cast<const char*>(bytes) + at, size);
+    }
     // A NUL-terminated text of at most `size` bytes, cut at what was read.
     std::string Text(std::size_t at, std::size_t size) const {
         std::string text;
@@ -92,8 +100,9 @@ bool DescribeEntry(const Record<kEntrySize>& entry, bool archiveGenerations, Zoo
     const std::size_t dirLength = variableLength >= 2 ? entry.U8(kDirNameLength) : 0;
     if (kNames + longLength + dirLength > entry.got) return false;
 
-    const std::string longName = entry.Text(kNames, longLength);
-    const std::string dirName = entry.Text(kNames + longLength, dirLength);
+    // The names come with their lengths: a NUL inside one is shown, not taken for its end.
+    const std::string longName = VisibleMemberName(entry.Bytes(kNames, longLength));
+    const std::string dirName = VisibleMemberName(entry.Bytes(kNames + longLength, dirLength));
     // System id (2 bytes) and attributes (3 bytes) follow the names; then the version flags and
     // the generation number.
     const std::size_t lengths = longLength + dirLength;
@@ -120,8 +129,10 @@ bool DescribeEntry(const Record<kEntrySize>& entry, bool archiveGenerations, Zoo
 }  // namespace
 
 int ReadZooList(panels::FileNode*& head, panels::FilePanel& panel, const std::string& archiveName) {
-    std::ifstream in(archiveName, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(archiveName, ec)) in.open(archiveName, std::ios::binary);
+    if (!in.is_open()) {
         std::printf("Zoo:  ERROR:  Could not open %s.\n", archiveName.c_str());
         std::fflush(stdout);
         return 0;
@@ -156,6 +167,7 @@ int ReadZooList(panels::FileNode*& head, panels::FilePanel& panel, const std::st
     std::uint32_t position = firstEntry;
     Record<kEntrySize> entry;
     ZooMember member;
+    input::EscapeWatch escape;
     for (;;) {
         entry = Record<kEntrySize>{};
         in.seekg(position);
@@ -179,6 +191,7 @@ int ReadZooList(panels::FileNode*& head, panels::FilePanel& panel, const std::st
             e.name = member.path;
             panels::InsertArchiveEntry(head, panel, e);
         }
+        if (escape.Cancelled()) break;
         // A chain that comes back to an entry already read would never end.
         if (!visited.insert(next).second) {
             Message("FATAL", archiveName, kInvalidEntry);

@@ -7,6 +7,8 @@
 #include "frame/commands.hpp"
 #include "frame/panel_menus.hpp"
 #include "frame/settings.hpp"
+#include "frame/startup.hpp"
+#include "input/input_box.hpp"
 #include "input/keys.hpp"
 #include "screen/box.hpp"
 
@@ -77,10 +79,13 @@ int ToggleHalfHeight(const panels::FilePanel& panel) {
     return kCmdRestart;
 }
 
+// Ctrl-J: a blank and the entry's name, quoted where the shell would split or expand it; typing
+// goes on after it.
 int AppendCurrentName(std::string& commandLine, const panels::FileNode* cursor) {
     if (!AllWindowsOff() && cursor && cursor->entry) {
         commandLine += ' ';
-        commandLine += cursor->entry->name;
+        commandLine += ShellArgument(cursor->entry->name);
+        input::CommandLineCursorToEnd();
     }
     return 0;
 }

@@ -121,8 +121,25 @@ void OpenArchive(LoopState& loop) {
     AfterNestedRun(loop, OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry->name));
 }
 
+enum class Entered { Yes, Closed, Failed };
+
+// Makes a directory current. One that is there but cannot be entered (no search permission) is
+// reported: the panel cannot show it and stays where it is.
+Entered EnterPath(const std::string& path) {
+    if (panels::ChangeDirectory(path) == 0) return Entered::Yes;
+    std::string full;
+    platform::FindEntry info;
+    if (platform::FullPath(path, full) != platform::OsError::NoError ||
+        platform::QueryPathInfo(full, info, 0) != platform::OsError::NoError || !platform::IsDirectory(info)) {
+        return Entered::Failed;
+    }
+    screen::MessageBox("ACCESS ERROR");
+    return Entered::Closed;
+}
+
 void EnterDirectory(LoopState& loop, const std::string& name) {
-    if (panels::ChangeDirectory(name) != 0) return;
+    if (EnterPath(name) == Entered::Closed) return;
+    // Also when the directory vanished since the list was read: the list is read again.
     loop.post = PostAction::Reread;
     loop.placement = 0;
 }
@@ -221,7 +238,7 @@ void Goto(LoopState& loop, bool next) {
         if (text.empty()) return;
         if ((text.size() > 1 && text[1] == ':') || text.find('/') != std::string::npos || text[0] == '~') {
             const std::string full = ResolvedPath(text);
-            if (panels::ChangeDirectory(full) == 0) {
+            if (EnterPath(full) == Entered::Yes) {
                 loop.post = PostAction::Reread;
                 loop.placement = 0;
             }
@@ -253,10 +270,9 @@ void AskMask(LoopState& loop) {
     if (p.nameCase == 0) mask = LowerAscii(mask);
     p.mask = mask;
     if (loop.mask && &p == loop.firstPanel) *loop.mask = mask;
-    panels::ReadDirectory(*p.list, p.mask, p);
-    BuildSearchSpec(p);
-    PlaceCursorOn(p, *p.list);
-    loop.fullRedraw = true;
+    // The same directory read again: entries the new mask keeps keep their marks.
+    loop.post = PostAction::Reread;
+    loop.placement = 0;
 }
 
 void QuickSearch(LoopState& loop) {
@@ -327,14 +343,14 @@ void ChangeDirectoryDialog(LoopState& loop) {
     int chosen = 0;
     if (menus::RunPulldown(menu, chosen) != menus::PulldownResult::Chosen || chosen < 1) return;
     const std::string dir = Setup().directoryHotkeys[slots[chosen - 1]];
-    if (panels::ChangeDirectory(ResolvedPath(dir)) == 0) loop.post = PostAction::Reread;
+    if (EnterPath(ResolvedPath(dir)) == Entered::Yes) loop.post = PostAction::Reread;
 }
 
 void DirectoryHotkey(LoopState& loop, int index) {
     if (index < 0 || index >= kDirectoryHotkeys) return;
     const std::string dir = Setup().directoryHotkeys[index];
     if (dir.empty()) return;
-    if (panels::ChangeDirectory(ResolvedPath(dir)) == 0) {
+    if (EnterPath(ResolvedPath(dir)) == Entered::Yes) {
         loop.post = PostAction::Reread;
         loop.placement = 0;
     }

@@ -76,7 +76,8 @@ panels::FilePanel* EnsureSecondPanel(LoopState& loop);
 void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks);
 // The panel's path and mask joined.
 void BuildSearchSpec(panels::FilePanel& panel);
-// Makes the panel's drive and directory current; false with "Drive not ready" when that fails.
+// Makes the panel's drive and directory current, or the nearest directory above it when it is
+// gone; false with "Drive not ready" when the drive cannot be selected.
 bool EnterPanelDirectory(panels::FilePanel& panel);
 void SwitchPanels(LoopState& loop);
 void CycleLayout(LoopState& loop);

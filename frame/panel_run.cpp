@@ -22,6 +22,7 @@
 #include "panels/display.hpp"
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
+#include "platform/signals.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
 
@@ -30,9 +31,10 @@ namespace frame {
 namespace {
 
 int gFileListLevel = 0;
-int gScreenGeneration = 0;  // counts the terminal's size changes
 int gGlobalListLevel = 0;
 panels::FilePanel* gCurrentPanel = nullptr;
+
+int ScreenGeneration() { return screen::Screen().sizeGeneration; }
 
 std::uint32_t DisplayFormOf(int fileDisplay) {
     return fileDisplay == 1 ? panels::kDisplayFull : fileDisplay == 2 ? panels::kDisplayLong : panels::kDisplayShort;
@@ -124,12 +126,18 @@ void CarryOutOtherAction(LoopState& loop) {
     if (!EnterPanelDirectory(*other)) return;
     // The refresh may free the nodes the other panel's cursor and view point to: find its entry again.
     const std::string cursorName = other->cursor && other->cursor->entry ? other->cursor->entry->name : "";
+    const std::string now = platform::CurrentDirectory();
+    const bool moved = now != other->path;
+    other->path = now;
     // An archive panel's mask names the archive: its list is read from the archive, not the directory.
     if (other->archiveType != 0) {
         archive::ReadArchiveList(*other->list, *other);
+    } else if (moved) {
+        panels::ReadDirectory(*other->list, other->mask, *other);
     } else {
         panels::RefreshDirectory(*other->list, other->mask, *other);
     }
+    BuildSearchSpec(*other);
     PlaceCursorOn(*other, FindNodeByName(*other->list, cursorName));
     DrawPanelList(*other, FileListLevel(), false);
     EnterPanelDirectory(*loop.panel);
@@ -208,12 +216,17 @@ int ReadPanelKey(LoopState& loop) {
     int key = 0;
     for (;;) {
         key = input::CommandLine(loop.commandLine, p.path, 1, g.commandRow, screen::Screen().screenCols, 260, kind);
-        if (key == input::KEY_SHIFT_CHANGE && input::TakeResize()) {
-            ++gScreenGeneration;  // the next pass lays the windows out for the new size
+        // A new size (also one that came while a box or menu waited): the next pass lays the
+        // windows out for it.
+        if (key == input::KEY_SHIFT_CHANGE && (input::TakeResize() || loop.screenGeneration != ScreenGeneration())) {
             key = 0;
             break;
         }
         if (key != input::KEY_SHIFT_CHANGE && key != input::KEY_IDLE) break;
+        if (platform::BreakRequest() == 2) {
+            key = 0;  // the pass asks about the break from outside
+            break;
+        }
         DrawKeyBar(loop.userPage);
     }
     screen::SetCursorShape(screen::CursorKind::Hidden);
@@ -289,8 +302,10 @@ void InstallHooks() {
     SetSetupDispatcher(SetupDispatch);
 }
 
-void OpenBackground(LoopState& loop) {
-    if (gFileListLevel + gGlobalListLevel != 1) return;
+// The outermost loop lies on a background window; after a new screen size every loop lays its
+// own, since the windows of the loops below it were laid out for the old size.
+void OpenBackground(LoopState& loop, bool always = false) {
+    if (!always && gFileListLevel + gGlobalListLevel != 1) return;
     const std::uint8_t attr = screen::Colour(screen::ColourSlot::background);
     (void)screen::OpenWindow(loop.background, 1, 1, screen::Screen().screenCols, screen::Screen().screenRows, attr, attr,
                              screen::kStylePattern);
@@ -304,20 +319,23 @@ void CloseBackground(LoopState& loop) {
 
 // The terminal changed its size: every window of the loop is opened again for the new one.
 void RebuildLoopScreen(LoopState& loop) {
+    screen::BeginDeferredRefresh(2);
     input::CloseCommandLine();
     CloseLoopWindows(loop);
     CloseBackground(loop);
-    OpenBackground(loop);
+    loop.screenGeneration = ScreenGeneration();
+    OpenBackground(loop, true);
     OpenLoopWindows(loop);
     for (panels::FilePanel* panel : {loop.firstPanel, loop.firstPanel->next}) {
         if (panel) PlaceCursorOn(*panel, panel->cursor);
     }
     DrawLoopScreen(loop);
-    loop.screenGeneration = gScreenGeneration;
+    screen::EndDeferredRefresh(2);
+    screen::ShowAll();
 }
 
 void OnePass(LoopState& loop) {
-    if (loop.screenGeneration != gScreenGeneration) RebuildLoopScreen(loop);
+    if (loop.screenGeneration != ScreenGeneration()) RebuildLoopScreen(loop);
     panels::FilePanel& p = *loop.panel;
     if (p.window) p.window->helpContext = kHelpPanels;
     gCurrentPanel = &p;
@@ -381,7 +399,9 @@ bool EnterPanelDirectory(panels::FilePanel& panel) {
         screen::MessageBox("Drive not ready");
         return false;
     }
-    return panels::ChangeDirectory(panel.path) == 0;
+    if (panels::ChangeDirectory(panel.path) == 0) return true;
+    // The directory is gone (or closed): the nearest one above it.
+    return platform::SetNearestDirectory(panel.path) == platform::OsError::NoError;
 }
 
 void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks) {
@@ -463,6 +483,11 @@ void SwitchPanels(LoopState& loop) {
         EnterPanelDirectory(p);
         return;
     }
+    // Its directory was gone: the panel shows the one it went to instead.
+    if (platform::CurrentDirectory() != other->path) {
+        loop.post = PostAction::Reread;
+        loop.placement = 0;
+    }
     gCurrentPanel = other;
 }
 
@@ -507,7 +532,7 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     panels::FilePanel* previousCurrent = gCurrentPanel;
     gCurrentPanel = &panel;
 
-    loop.screenGeneration = gScreenGeneration;
+    loop.screenGeneration = ScreenGeneration();
     OpenBackground(loop);
     OpenLoopWindows(loop);
     PlaceCursorOn(panel, head);

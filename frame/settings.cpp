@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "platform/atomic_file.hpp"
+#include "platform/regular_file.hpp"
 #include "screen/video.hpp"
 
 namespace frame {
@@ -153,16 +153,12 @@ void StoreText(char (&field)[N], std::string_view text) {
     std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
-// Reads the first record's worth of the file; false when it cannot be opened or read.
+// Reads the first record's worth of the file; false when it cannot be opened or read (anything
+// but a regular file counts as missing).
 bool ReadSettingsBlock(const std::string& path, std::vector<std::uint8_t>& block) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) return false;
-    block.resize(kSetupRecordSize);
-    in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
-    if (in.bad()) return false;
-    block.resize(static_cast<std::size_t>(in.gcount()));
+    std::string bytes;
+    if (!platform::ReadRegularFile(path, bytes, kSetupRecordSize)) return false;
+    block.assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -286,11 +282,11 @@ void ParsePreviousDirectories(std::string_view text, std::string& left, std::str
 void ReadPreviousDirectories(std::string& left, std::string& right) {
     left.clear();
     right.clear();
-    std::ifstream in(CompanionPath(kPreviousDirectoriesExtension), std::ios::binary);
-    if (!in.is_open()) return;
-    std::string line;
-    if (std::getline(in, line)) left = CheckedStartDirectory(line);
-    if (std::getline(in, line)) right = CheckedStartDirectory(line);
+    // Two lines of paths: the first few pages of the file are all that can matter.
+    constexpr std::size_t kReadLimit = 64 * 1024;
+    std::string text;
+    if (!platform::ReadRegularFile(CompanionPath(kPreviousDirectoriesExtension), text, kReadLimit)) return;
+    ParsePreviousDirectories(text, left, right);
 }
 
 }  // namespace frame

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "companions/companion_files.hpp"
+#include "frame/program_output.hpp"
 #include "frame/settings.hpp"
 #include "input/keys.hpp"
 #include "menus/help.hpp"
@@ -17,6 +18,7 @@
 #include "platform/console.hpp"
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
+#include "platform/output_pipe.hpp"
 #include "platform/process_info.hpp"
 #include "platform/signals.hpp"
 #include "platform/terminal_console.hpp"
@@ -91,6 +93,7 @@ void RestoreConsole() {
 void Shutdown(const StartupState& state) {
     input::FlushKeys();
     RestoreConsole();
+    platform::StopOutputPipe();
     if (gOnTerminal) platform::WriteTerminalText(ShutdownText());
     const std::string directory = platform::CurrentDirectory();
     if (!directory.empty()) (void)WriteExitCommandFile(state.settingsPath, directory);
@@ -237,6 +240,16 @@ std::string ShellQuote(std::string_view text) {
     return quoted;
 }
 
+std::string ShellArgument(std::string_view text) {
+    // Letters, digits, bytes of UTF-8 characters and punctuation that no shell gives a meaning.
+    const auto plain = [](unsigned char c) {
+        return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("+,-./:@_").find(static_cast<char>(c)) != std::string_view::npos;
+    };
+    if (!text.empty() && std::all_of(text.begin(), text.end(), plain)) return std::string(text);
+    return ShellQuote(text);
+}
+
 std::string ExitCommandText(std::string_view directory) { return "cd -- " + ShellQuote(directory) + "\n"; }
 
 bool WriteExitCommandFile(const std::string& settingsPath, const std::string& directory) {
@@ -266,6 +279,11 @@ bool StartTerminal() {
     }
     platform::InstallConsole(std::move(terminal));
     gOnTerminal = true;
+    if (!StartProgramOutput()) {
+        RestoreConsole();
+        std::fputs("\nMakePipe Fehler\n", stdout);
+        std::exit(-1);
+    }
     return true;
 }
 
@@ -299,6 +317,11 @@ int RunProgram(int argc, char** argv, PanelRunFn panelRun) {
     StartupState& state = Startup();
     state = StartupState{};
     ParseArguments(argc, argv, state);
+    // Relative start directories name directories below the one the program was started in.
+    for (std::optional<std::string>* start : {&state.leftStart, &state.rightStart}) {
+        std::string full;
+        if (*start && platform::FullPath(**start, full) == platform::OsError::NoError) *start = full;
+    }
     state.osText = OsText();
 
     std::string qd;
@@ -315,10 +338,14 @@ int RunProgram(int argc, char** argv, PanelRunFn panelRun) {
     }
     screen::InitScreen(true);
     screen::InstallOutOfMemoryReport();
-    if (!qdSet) screen::MessageBox("%s", kQdMissingMessage);
 
     const std::string argv0 = argc > 0 && argv[0] ? argv[0] : "";
     state.settingsPath = SettingsPathFor(qdSet ? &qd : nullptr, argv0, platform::ExecutablePath());
+    // Once, on the start that creates the settings file: later starts find it there.
+    std::error_code ec;
+    if (!qdSet && !std::filesystem::is_regular_file(state.settingsPath, ec)) {
+        screen::MessageBox("%s", kQdMissingMessage);
+    }
     Setup().panelLayout = kStartLayout;
     LoadSettings(state.settingsPath);
     state.treeDirectory = TreeDirectoryOf(state.settingsPath);
@@ -347,6 +374,7 @@ bool AskAbortOnBreak() {
     if (flag != 2) return false;
     if (screen::YesNoBox(0, "Abort program ") == 'Y') {
         RestoreConsole();
+        platform::StopOutputPipe();
         std::fputs("ABNORMAL TERMINATION\n", stderr);
         std::exit(255);
     }

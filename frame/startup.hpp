@@ -26,7 +26,7 @@ inline constexpr int kOptionPreviousDirectories = 15;
 inline constexpr const char* kTitleText = " QUILLDECK 0.1 ";
 inline constexpr const char* kExitTitleText = "QUILLDECK 0.1, a two-panel file manager";
 inline constexpr const char* kQdMissingMessage =
-    " Please set QUILLDECK to the path of the program\n in your config.sys with 'SET QD=path' ";
+    " Please set QUILLDECK to the path of the program\n in your shell profile with 'export QD=path' ";
 inline constexpr const char* kExitCommandFileName = "__qdcd.cmd";
 inline constexpr const char* kHeapDumpFileName = "_dumpmem.zb";
 inline constexpr const char* kTreeDirectoryName = "QD.TRE";
@@ -82,6 +82,8 @@ std::string ExitCommandPathOf(const std::string& settingsPath);
 
 // The text in single quotes for a POSIX shell: nothing inside is special ("'" becomes '\'').
 std::string ShellQuote(std::string_view text);
+// A name for a command line: as it is when the shell takes it as one plain word, else ShellQuote.
+std::string ShellArgument(std::string_view text);
 // The exit command file's one line: cd -- '<directory>'.
 std::string ExitCommandText(std::string_view directory);
 // Writes the exit command file beside the settings file (replaced in one step); false when it

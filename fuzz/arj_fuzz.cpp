@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the ARJ member-list reader as an archive file, listed into an archive
 // panel at the top level and inside a directory. The reader shows no message, so no box may open;
-// the list it leaves must be whole: linked both ways, counted, each name short and without a
-// separator.
+// the list it leaves must be whole: linked both ways, counted, each name short and fit to be
+// listed.
 #define FUZZ_TARGET_NAME "arj_fuzz"
 #include "fuzz/support/archive_list_check.hpp"
 #include "fuzz/support/fuzz_check.hpp"

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the LHarc member-list reader as an archive file, listed into an archive
 // panel at the top level and inside a directory. Its message boxes are answered with Esc and must
 // all be closed again; the list it leaves must be whole: linked both ways, counted, each name
-// within what one header can hold and without a separator.
+// within what one header can hold and fit to be listed.
 #define FUZZ_TARGET_NAME "lzh_fuzz"
 #include "fuzz/support/archive_list_check.hpp"
 #include "fuzz/support/fuzz_check.hpp"
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzsupport::PrepareArchivePanel(panel, mask);
         panel.nameCase = 2;
         FUZZ_CHECK(archive::ReadLzhList(*panel.list, panel, archive) == 0);
-        // A directory and a file name of extended headers.
-        fuzzsupport::CheckArchiveList(*panel.list, panel, 2 * 65536);
+        // A directory and a file name of extended headers, in a level-3 header of at most 1 MiB.
+        fuzzsupport::CheckArchiveList(*panel.list, panel, 2 << 20);
         FUZZ_CHECK(screen::CurrentWindow() == nullptr);
         panels::ClearList(*panel.list, panel);
     }

@@ -26,10 +26,9 @@ void CheckList(const panels::FilePanel& panel, std::size_t inputSize) {
     std::int64_t bytes = 0;
     for (const panels::FileNode* n = *panel.list; n; n = n->next) {
         FUZZ_CHECK(n->entry != nullptr);
-        const std::string& name = n->entry->name;
-        FUZZ_CHECK(!name.empty());
-        FUZZ_CHECK(name.size() <= 259);
-        FUZZ_CHECK(name.find_first_of("/\\") == std::string::npos);
+        // 259 bytes of the stored name, each NUL shown as a three-byte mark.
+        FUZZ_CHECK(n->entry->name.size() <= 3 * 259);
+        fuzzsupport::CheckMemberName(*n->entry);
         FUZZ_CHECK(n->next == nullptr || n->next->prev == n);
         if (!(n->entry->attributes & panels::kAttrDirectory)) bytes += n->entry->size;
         FUZZ_CHECK(n->entry->size >= 0);
@@ -46,8 +45,8 @@ int List(panels::FilePanel& panel, const std::string& inner, std::size_t size, s
     const int result = archive::ReadZipList(*panel.list, panel, ArchivePath());
     FUZZ_CHECK(result == 0 || result == 1 || result == 2 || result == 3 || result == 9 || result == 11 || result == 51);
     CheckList(panel, size);
-    // Per header at most the two messages of a long name, besides a few for the whole archive.
-    FUZZ_CHECK(messages <= 2 * (size / kSmallestHeader) + 4);
+    // The two messages of the first long name, and a few for the whole archive: never one per header.
+    FUZZ_CHECK(messages <= 2 + 4);
     return result;
 }
 

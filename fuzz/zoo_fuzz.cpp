@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the ZOO member-list reader as an archive file (in a private temporary
 // directory), listing its top level and then the first directory found there, as an archive
-// panel on a headless screen would. The list must hold "..", each name once, no name with a
-// separator, and the counters must match the nodes.
+// panel on a headless screen would. The list must hold "..", each name once (exactly: names keep
+// their case), only names fit to be listed, and the counters must match the nodes.
 #define FUZZ_TARGET_NAME "zoo_fuzz"
 #include "fuzz/support/archive_list_check.hpp"
 #include "fuzz/support/fuzz_check.hpp"
@@ -51,12 +51,6 @@ class QuietStdout {
     int saved_ = -1;
 };
 
-std::string Folded(std::string name) {
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return name;
-}
-
 // Lists the archive with this mask; returns the name of the first directory other than "..".
 std::string ListAndCheck(panels::FilePanel& panel, const std::string& archive, const std::string& mask) {
     fuzzsupport::PrepareArchivePanel(panel, mask);
@@ -68,13 +62,14 @@ std::string ListAndCheck(panels::FilePanel& panel, const std::string& archive, c
 
     const panels::FileNode* head = *panel.list;
     FUZZ_CHECK(head != nullptr);
-    // A name component is at most a long or directory name of 255 bytes and ";" with a generation.
-    fuzzsupport::CheckArchiveList(head, panel, 255 + 6);
+    // A listed name is at most a directory name, "/" and a long name of 255 bytes each (a NUL shown
+    // as a three-byte mark), and ";" with a generation.
+    fuzzsupport::CheckArchiveList(head, panel, 3 * (255 + 255) + 1 + 6);
     std::unordered_set<std::string> names;
     std::string firstDirectory;
     for (const panels::FileNode* n = head; n; n = n->next) {
         const panels::FileEntry& e = *n->entry;
-        FUZZ_CHECK(names.insert(Folded(e.name)).second);
+        FUZZ_CHECK(names.insert(e.name).second);
         if ((e.attributes & panels::kAttrDirectory) && firstDirectory.empty() && e.name != "..") firstDirectory = e.name;
     }
     // ".." sorts among the directories by name, so it is there but not always first.

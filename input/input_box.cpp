@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdarg>
+#include <limits>
 
 #include "input/keys.hpp"
 #include "input/line_editor.hpp"
@@ -158,7 +159,8 @@ int CommandLine(std::string& buffer, std::string_view prompt, int col, int row, 
     const std::string shown = std::string(prompt) + ">";
     WritePrompt(shown, 1);
     const int promptLength = screen::TextLength(prompt);
-    const int flags = kind == 0 ? kPromptBoxFlags : kind == 3 ? 901 : kind == 2 ? 1669 : kFieldFlags;
+    int flags = kind == 0 ? kPromptBoxFlags : kind == 3 ? 901 : kind == 2 ? 1669 : kFieldFlags;
+    if (kind == 2 || kind == 3) flags |= kEditEmptyKeysEnd;
     int pos = 0;
     int* cursorPos = kind == 2 || kind == 3 ? &c.cursorPos : &pos;
     const int key =
@@ -171,6 +173,11 @@ void CloseCommandLine() {
     screen::TextWindow* current = screen::CurrentWindow();
     if (current == Command().window) current = current ? current->previous : nullptr;
     DropCommandWindow(current);
+}
+
+void CommandLineCursorToEnd() {
+    // The edit clamps the position to the end of the text.
+    Command().cursorPos = std::numeric_limits<int>::max();
 }
 
 int FormattedInput(std::string& buffer, int col, int row, int width, int maxLength, int fieldCol,

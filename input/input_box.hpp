@@ -27,6 +27,8 @@ int CommandLine(std::string& buffer, std::string_view prompt, int col, int row, 
                 int kind);
 // Removes the command line window from the screen.
 void CloseCommandLine();
+// The next edit of the command line starts with the cursor after its text (kinds 2 and 3).
+void CommandLineCursorToEnd();
 // A box with the formatted text at (1,1) and the field at (fieldCol, fieldRow).
 int FormattedInput(std::string& buffer, int col, int row, int width, int maxLength, int fieldCol,
                    int fieldRow, const char* format, ...) __attribute__((format(printf, 8, 9)));

@@ -8,6 +8,7 @@
 
 #include "input/input_box.hpp"
 #include "input/line_editor.hpp"
+#include "platform/output_pipe.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
 #include "screen/window.hpp"
@@ -56,6 +57,8 @@ bool TakeEvent(platform::InputEvent& event, int timeoutMs) {
         k.lookahead.reset();
         return true;
     }
+    // The program's own output written since the last wait shows before the wait.
+    platform::DeliverProgramOutput();
     return Con().WaitInput(event, timeoutMs);
 }
 
@@ -122,15 +125,21 @@ int WaitForKey() {
             case platform::InputKind::FocusLost:
                 if (FollowShiftState()) return KEY_SHIFT_CHANGE;
                 break;
-            case platform::InputKind::Resize:
-                screen::ShowAll();
+            case platform::InputKind::Resize: {
                 // A new size is reported like a Ctrl/Alt change, so that the screen waiting for
-                // the key can lay itself out again (TakeResize).
-                if (screen::FollowConsoleSize()) {
+                // the key can lay itself out again (TakeResize). Until then the terminal shows the
+                // picture as it was, cut or widened to the new size.
+                const bool resized = screen::FollowConsoleSize();
+                screen::ShowAll();
+                if (resized) {
                     k.resized = true;
                     return KEY_SHIFT_CHANGE;
                 }
                 break;
+            }
+            case platform::InputKind::Break:
+                // Back to the loop that waits, which asks about the break request.
+                return KEY_SHIFT_CHANGE;
             case platform::InputKind::None:
                 break;
         }
@@ -262,7 +271,15 @@ int ReadKey() {
             key = WaitForKey();
         }
         if (k.showKeyCodes) ShowKeyCode(screen::FormatText(" Gesamt %x #", key).c_str());
-        if (HandledHere(key)) continue;
+        const int generation = screen::Screen().sizeGeneration;
+        if (HandledHere(key)) {
+            // Help or a macro prompt saw a new screen size: the screen under it lays itself out again.
+            if (screen::Screen().sizeGeneration != generation) {
+                k.resized = true;
+                return KEY_SHIFT_CHANGE;
+            }
+            continue;
+        }
         Record(key);
         return key;
     }
@@ -283,9 +300,12 @@ int PollKey() {
                         event.kind == platform::InputKind::FocusLost) &&
                        !ShiftWouldChange()) {
                 continue;
+            } else if (event.kind == platform::InputKind::Break) {
+                continue;  // no key: the flag stays set for whoever polls it
             } else if (event.kind == platform::InputKind::Resize) {
+                const bool resized = screen::FollowConsoleSize();
                 screen::ShowAll();
-                if (!screen::FollowConsoleSize()) continue;
+                if (!resized) continue;
                 k.resized = true;
                 return KEY_SHIFT_CHANGE;
             } else {

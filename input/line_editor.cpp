@@ -276,6 +276,7 @@ bool LineEdit::HandleKey(int key, bool firstKey) {
         MoveTo(pos_ + (key == CTRL_D ? 1 : -1));
         return false;
     }
+    if (Has(kEditEmptyKeysEnd) && text_.empty() && (key == BS || key == SPACE)) return true;
     bool handled = false;
     const bool end = HandleEditingKey(key, handled);
     if (handled) return end;

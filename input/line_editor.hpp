@@ -43,6 +43,9 @@ inline constexpr int kEditFieldKeysEnd = 0x80;
 inline constexpr int kEditEditingKeysEnd = 0x100;
 inline constexpr int kEditKeepText = 0x200;  // the first character typed does not clear the buffer
 inline constexpr int kEditCaseKeysEnd = 0x400;
+// On an empty text, Backspace and Space end the edit: the panels' command line hands them to the
+// panels (parent directory, display form) until something has been typed.
+inline constexpr int kEditEmptyKeysEnd = 0x800;
 
 // Redraw modes of line mode.
 inline constexpr int kRedrawScroll = 0;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "input/keys.hpp"
 #include "platform/file_system.hpp"
+#include "platform/regular_file.hpp"
 #include "platform/text.hpp"
 #include "screen/box.hpp"
 #include "screen/video.hpp"
@@ -161,11 +161,11 @@ void ShowHelp(int topic) {
     const platform::OsError found =
         path.empty() ? platform::OsError::FileNotFound : platform::QueryPathInfo(path, info, platform::kFindDefault);
     const bool missing = found == platform::OsError::FileNotFound || found == platform::OsError::PathNotFound;
-    std::ifstream in;
+    std::string text;
     int error = 0;
     if (found == platform::OsError::NoError && info.type == platform::EntryType::File) {
-        in.open(path, std::ios::binary);
-        if (!in) error = errno != 0 ? errno : EACCES;
+        // ENOENT: it went away or is no regular file any more, which reads as missing.
+        if (!platform::ReadRegularFile(path, text) && errno != ENOENT) error = errno != 0 ? errno : EACCES;
     } else if (found == platform::OsError::NoError && info.type == platform::EntryType::Directory) {
         error = EISDIR;
     } else if (!missing && found != platform::OsError::NoError) {
@@ -178,8 +178,8 @@ void ShowHelp(int topic) {
     }
     // A missing help file, or one that is no file at all (reading a FIFO would block), shows the
     // topic's window empty.
-    std::istringstream none;
-    ShowHelpText(in.is_open() ? static_cast<std::istream&>(in) : none, topic);
+    std::istringstream in(std::move(text));
+    ShowHelpText(in, topic);
 }
 
 void PushHelpTopic(int topic) {

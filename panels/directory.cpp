@@ -4,7 +4,6 @@
 #include "panels/directory.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <unordered_map>
@@ -13,7 +12,7 @@
 #include <vector>
 
 #include "frame/settings.hpp"
-#include "input/keys.hpp"
+#include "input/escape_watch.hpp"
 #include "input/mask.hpp"
 #include "panels/list_order.hpp"
 #include "platform/drives.hpp"
@@ -25,7 +24,7 @@ namespace panels {
 using platform::OsError;
 
 // What InsertArchiveEntry knows about an archive list between two calls: the names it holds
-// (folded) and its nodes by read order, so that a member costs a lookup instead of a walk. The
+// (exact) and its nodes by read order, so that a member costs a lookup instead of a walk. The
 // index describes the list as it was after the last insertion; any other change of lists makes it
 // be built again from the list.
 struct ListIndex {
@@ -64,12 +63,6 @@ void FoldName(std::string& name) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
 }
 
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    FoldName(folded);
-    return folded;
-}
-
 FileEntry FromFind(platform::FindEntry&& found) {
     FileEntry e;
     e.attributes = found.attributes;
@@ -79,7 +72,7 @@ FileEntry FromFind(platform::FindEntry&& found) {
     e.name = std::move(found.name);
     e.isLink = found.isLink;
     e.isSpecial = platform::IsSpecialFile(found);
-    e.executable = !platform::IsDirectory(found) && (found.mode & 0111) != 0;
+    e.executable = platform::IsProgramFile(found);
     return e;
 }
 
@@ -116,24 +109,6 @@ bool AcceptsTraced(std::uint32_t attributes, std::string_view name, std::string_
 void ShowAccessError(OsError rc) {
     if (rc == OsError::EaListInconsistent || rc == OsError::AccessDenied) screen::MessageBox("ACCESS ERROR");
 }
-
-// Looks at the keyboard during a long read, at most every few milliseconds (each look is a system
-// call); Esc asks whether to stop.
-class EscapeWatch {
-  public:
-    bool Cancelled() {
-        const auto now = std::chrono::steady_clock::now();
-        if (looked_ && now - last_ < std::chrono::milliseconds(10)) return false;
-        looked_ = true;
-        last_ = now;
-        if (!input::TakeEscape()) return false;
-        return screen::YesNoBox(1, " Cancel operation ? ") == 'Y';
-    }
-
-  private:
-    bool looked_ = false;
-    std::chrono::steady_clock::time_point last_;
-};
 
 std::uint32_t NameCaseOf(std::uint32_t fileSystem) {
     if (fileSystem == kFsFat) return 0;
@@ -254,7 +229,7 @@ ListIndex& ArchiveIndexOf(FileNode* head, FilePanel& panel, int sortMode) {
     index->count = panel.entryCount;
     index->epoch = listEpoch;
     for (FileNode* n = head; n; n = n->next) {
-        index->names.insert(Folded(n->entry->name));
+        index->names.insert(n->entry->name);
         if (!IsDirectoryEntry(*n->entry)) ++index->files;
         if (n->prev && ReadsBefore(*n->entry, *n->prev->entry, sortMode)) index->ordered = false;
     }
@@ -357,7 +332,7 @@ int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
         ShowAccessError(rc);
     } else {
         std::vector<FileEntry*> accepted;
-        EscapeWatch escape;
+        input::EscapeWatch escape;
         for (;;) {
             if (fold) FoldName(found.name);
             if (AcceptsTraced(found.attributes, found.name, mask))
@@ -402,7 +377,7 @@ int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
         for (FileNode* n = head; n; n = n->next)
             byName.emplace(NameKind{n->entry->name, IsDirectoryEntry(*n->entry)}, n);
         std::vector<RefreshArrival> arrivals;
-        EscapeWatch escape;
+        input::EscapeWatch escape;
         for (OsError rc = first; rc == OsError::NoError; rc = platform::FindNext(handle, found)) {
             if (fold) FoldName(found.name);
             if (AcceptsTraced(found.attributes, found.name, mask)) {
@@ -468,7 +443,7 @@ OsError RefreshEntry(FileNode* node, FilePanel& panel) {
     e.time = found.time;
     e.isLink = found.isLink;
     e.isSpecial = platform::IsSpecialFile(found);
-    e.executable = !platform::IsDirectory(found) && (found.mode & 0111) != 0;
+    e.executable = platform::IsProgramFile(found);
     return OsError::NoError;
 }
 
@@ -487,7 +462,7 @@ int ReadWithEnumerator(FileNode*& head, std::string_view mask, FilePanel& panel,
         panel.entryCount = 1;
     } else {
         std::vector<FileEntry*> accepted;
-        EscapeWatch escape;
+        input::EscapeWatch escape;
         while (rc == 0) {
             if (AcceptsTraced(entry.attributes, entry.name, mask)) accepted.push_back(new FileEntry(std::move(entry)));
             if (!accepted.empty() && escape.Cancelled()) break;
@@ -539,31 +514,34 @@ void InsertArchiveEntry(FileNode*& head, FilePanel& panel, const FileEntry& memb
     std::string_view rest = path;
     if (inDirectory && path != "..") {
         if (path.size() < prefix.size()) return;
-        const auto same = [](char a, char b) {
-            if (a == '\\') a = '/';
-            if (b == '\\') b = '/';
-            return CompareNames(std::string_view(&a, 1), std::string_view(&b, 1)) == 0;
-        };
+        // Which directory a member lies in is a question of identity: exact, either separator.
+        const auto same = [](char a, char b) { return a == b || ((a == '/' || a == '\\') && (b == '/' || b == '\\')); };
         for (std::size_t i = 0; i < prefix.size(); ++i)
             if (!same(path[i], prefix[i])) return;
         rest = path.substr(prefix.size());
     }
     FileEntry e = member;
     const std::size_t inner = rest.find_first_of("/\\");
-    if (inner != std::string_view::npos) {
+    const std::string_view first = rest.substr(0, inner);
+    if (inner != std::string_view::npos && (first.empty() || first == "." || first == "..")) {
+        // An absolute path, or one that steps out of this directory, has no place in the tree:
+        // it is listed as a file under the rest of its path, so that it keeps its exact name.
+        e.attributes &= ~kAttrDirectory;
+        e.name = std::string(rest.substr(0, rest.find_last_not_of("/\\") + 1));
+    } else if (inner != std::string_view::npos) {
         e.attributes = kAttrDirectory;
         e.name = std::string(rest.substr(0, inner));
     } else {
         const std::size_t last = path.find_last_of("/\\");
         e.name = std::string(last == std::string_view::npos ? path : path.substr(last + 1));
     }
-    if (panel.nameCase == 0) FoldName(e.name);
-    if (e.name.empty()) return;
-    if (IsDirectoryEntry(e) ? e.name == "." : !input::MatchMasks(fileMask, e.name, false)) return;
+    // Member names keep their case; "." is no entry, and no file may pose as "..".
+    if (e.name.empty() || e.name == "." || (e.name == ".." && !IsDirectoryEntry(e))) return;
+    if (!IsDirectoryEntry(e) && !input::MatchMasks(fileMask, e.name, false)) return;
 
     ListIndex& index = ArchiveIndexOf(head, panel, SortMode());
-    std::string folded = Folded(e.name);
-    if (index.names.count(folded)) return;
+    if (index.names.count(e.name)) return;
+    std::string name = e.name;
     const bool file = !IsDirectoryEntry(e);
     const std::int64_t size = e.size;
     if (!head) {
@@ -571,7 +549,7 @@ void InsertArchiveEntry(FileNode*& head, FilePanel& panel, const FileEntry& memb
         index.order.emplace(*head->entry, head);
     } else if (panel.entryCount == 0) {
         // The first member takes over the head, whatever it held.
-        index.names.erase(Folded(head->entry->name));
+        index.names.erase(head->entry->name);
         if (!IsDirectoryEntry(*head->entry)) --index.files;
         *head->entry = std::move(e);
         head->marks = 0;
@@ -581,7 +559,7 @@ void InsertArchiveEntry(FileNode*& head, FilePanel& panel, const FileEntry& memb
     } else {
         InsertIndexed(head, index, NewNode(std::move(e)));
     }
-    index.names.insert(std::move(folded));
+    index.names.insert(std::move(name));
     if (file) {
         ++index.files;
         panel.totalBytes += size;

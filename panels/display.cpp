@@ -485,11 +485,8 @@ void DrawStatePanel(const FilePanel& panel, TextWindow* window) {
     const std::string savedTitle = window->title;
     const int savedStyle = window->style;
     const screen::FrameSet* savedFrame = window->frameChars;
-    window->title = " State  ";
-    screen::SetFrameStyle(window, screen::kStyleDouble);
-    const int titleCol =
-        std::max(window->width / 2 + window->left - screen::TextLength(window->title) / 2, window->left);
-    screen::WriteAt(window->title, titleCol, window->top, window->width - 3);
+    window->style = (window->style & ~screen::kStyleFrameBits) | screen::kStyleDouble;
+    screen::SetWindowTitle(window, " State  ");
 
     std::int64_t files = 0;
     std::int64_t directories = 0;

@@ -76,6 +76,8 @@ int WriteFileAtomic(const std::string& path, std::string_view data) {
 
     struct stat old {};
     const bool hadFile = stat(target.c_str(), &old) == 0;
+    // A FIFO, a device or a directory in the file's place is never replaced by a file.
+    if (hadFile && !S_ISREG(old.st_mode)) return 5;
 
     // A hidden name beside the file, unique within this process and across processes.
     static std::atomic<unsigned> counter{0};
@@ -90,7 +92,7 @@ int WriteFileAtomic(const std::string& path, std::string_view data) {
     if (fd < 0) return 5;
 
     int error = 0;
-    if (hadFile && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+    if (hadFile && fchmod(fd, old.st_mode & 07777) != 0) error = errno;
     if (error == 0 && !WriteAll(fd, data)) error = errno;
     if (error == 0 && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;

@@ -57,6 +57,7 @@ enum class InputKind : int {
     ShiftChange,  // Ctrl or Alt alone was pressed or released: see ShiftState
     Resize,       // the screen size changed: see QuerySize
     FocusLost,    // the terminal lost the focus: held modifiers are forgotten
+    Break,        // a SIGINT from outside set the break-request flag: the waiting loop looks at it
 };
 
 struct InputEvent {

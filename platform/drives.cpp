@@ -221,8 +221,9 @@ std::string CurrentDirectoryLocked(DriveTable& t) {
             return t.logicalCwd;
         }
     }
+    // A directory removed while current has no name any more: the one it was reached by stays.
     char buffer[PATH_MAX];
-    t.logicalCwd = getcwd(buffer, sizeof buffer) ? buffer : "";
+    if (getcwd(buffer, sizeof buffer)) t.logicalCwd = buffer;
     return t.logicalCwd;
 }
 
@@ -236,11 +237,15 @@ OsError ChangeDirectoryLocked(DriveTable& t, std::string_view path) {
     return OsError::NoError;
 }
 
-bool CanRead(const std::string& directory) {
-    DIR* dir = opendir(directory.c_str());
-    if (!dir) return false;
-    closedir(dir);
-    return true;
+// The directory, else the nearest one above it that can be entered, not above top.
+OsError ChangeToNearestLocked(DriveTable& t, std::string directory, const std::string& top) {
+    OsError rc = ChangeDirectoryLocked(t, directory);
+    while (rc != OsError::NoError && directory.size() > top.size() && (top == "/" || IsUnder(directory, top))) {
+        const std::size_t slash = directory.rfind('/');
+        directory.resize(std::max<std::size_t>(slash, 1));
+        rc = ChangeDirectoryLocked(t, directory);
+    }
+    return rc;
 }
 
 constexpr std::array kPseudoTypes = {
@@ -416,22 +421,37 @@ OsError SetCurrentDirectory(std::string_view path) {
     return ChangeDirectoryLocked(t, path);
 }
 
+OsError SetNearestDirectory(std::string_view path) {
+    DriveTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    Ensure(t);
+    std::string full(path);
+    if (!full.starts_with('/')) full = JoinPath(CurrentDirectoryLocked(t), full);
+    full = NormalizePath(full);
+    const Drive* d = Find(t, DriveOfPathLocked(t, full));
+    return ChangeToNearestLocked(t, full, d ? d->mountPoint : std::string("/"));
+}
+
 OsError SelectDrive(int driveNumber) {
     DriveTable& t = Table();
     std::lock_guard lock(t.mutex);
     Ensure(t);
     const Drive* d = Find(t, driveNumber);
     if (!d || !d->mounted) return OsError::DriveNotReady;
-    const std::string cwd = CurrentDirectoryLocked(t);
-    const std::string remembered = DriveOfPathLocked(t, cwd) == driveNumber ? cwd : d->currentDir;
+    // The drive is ready when its volume answers at the mount point; what became of a directory
+    // on it is no question of the drive.
     const std::string mountPoint = d->mountPoint;
-    if (CanRead(remembered)) return ChangeDirectoryLocked(t, remembered);
-    const int err = errno;
-    if (err != ENOENT && err != ENOTDIR) return OsErrorFromErrno(err, ErrnoContext::Path);
-    // The remembered directory is gone: the drive starts again at its root.
-    if (!CanRead(mountPoint))
-        return errno == ENOENT ? OsError::DriveNotReady : OsErrorFromErrno(errno, ErrnoContext::Path);
-    return ChangeDirectoryLocked(t, mountPoint);
+    struct stat st;
+    if (stat(mountPoint.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return OsError::DriveNotReady;
+    const std::string cwd = CurrentDirectoryLocked(t);
+    const bool current = DriveOfPathLocked(t, cwd) == driveNumber;
+    const std::string remembered = current ? cwd : d->currentDir;
+    const OsError rc = ChangeDirectoryLocked(t, remembered);
+    if (rc == OsError::NoError) return rc;
+    // Already in it, though it can no longer be entered (no search permission): it stays.
+    if (current && rc == OsError::AccessDenied) return OsError::NoError;
+    if (ChangeToNearestLocked(t, remembered, mountPoint) == OsError::NoError) return OsError::NoError;
+    return OsError::DriveNotReady;
 }
 
 }  // namespace platform

@@ -77,14 +77,20 @@ int CurrentDrive();
 // The current directory of a drive (0 = the current drive): the process's own for the current
 // drive, the remembered one otherwise. DriveNotReady for a drive without a letter or not mounted.
 OsError QueryCurrentDir(int driveNumber, std::string& directory);
-// The process's current directory (what getcwd gives; "" when it cannot be read).
+// The process's current directory: the name it was reached by, which a directory removed while
+// current keeps ("" only when it was never known).
 std::string CurrentDirectory();
 // Changes the process's current directory; the drive of the new directory becomes current and
 // remembers it as its own current directory.
 OsError SetCurrentDirectory(std::string_view path);
-// Makes a drive current: probes its current directory (falling back to its mount point when
-// that directory is gone), changes there and returns 0; otherwise leaves everything unchanged and
-// returns the code (DriveNotReady for a drive that is not mounted or has no letter).
+// Changes to the directory, or when it is gone or cannot be entered, to the nearest directory
+// above it on its drive that can be (at the highest the mount point).
+OsError SetNearestDirectory(std::string_view path);
+// Makes a drive current: probes the drive at its mount point, then changes to the drive's current
+// directory (the nearest existing one above it when that is gone) and returns 0. A directory the
+// process is in already stays current even when it can no longer be entered or read: its listing
+// reports that. Otherwise leaves everything unchanged and returns the code (DriveNotReady for a
+// drive that is not mounted, has no letter or whose mount point cannot be looked at).
 OsError SelectDrive(int driveNumber);
 
 }  // namespace platform

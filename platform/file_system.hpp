@@ -53,6 +53,12 @@ inline bool IsSpecialFile(const FindEntry& entry) {
     return entry.type != EntryType::File && entry.type != EntryType::Directory;
 }
 
+// A regular file with an execute bit: a program. A link counts by its target; a dangling link
+// (whose own mode is 0777) is none.
+inline bool IsProgramFile(const FindEntry& entry) {
+    return entry.type == EntryType::File && (entry.mode & 0111) != 0;
+}
+
 // Search and query flags.
 enum FindFlags : unsigned {
     kFindDefault = 0,

@@ -28,10 +28,25 @@ int gPipe[2] = {-1, -1};
 
 constexpr char kCrashMessage[] = "Program just crashing : Signal SIGSEGV\n";
 
-constexpr int kHandled[] = {SIGWINCH, SIGINT,  SIGTERM, SIGHUP,  SIGSEGV, SIGBUS,
-                            SIGFPE,   SIGILL,  SIGABRT, SIGTSTP, SIGCONT};
-struct sigaction gPrevious[std::size(kHandled)];
+// Every signal whose default action ends the process gives the terminal back first; SIGPIPE and
+// SIGXFSZ are ignored, so a closed pipe or a file-size limit makes the write fail instead.
+constexpr int kEnding[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,
+                           SIGABRT, SIGTRAP, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                           SIGXCPU, SIGSYS,  SIGSTKFLT, SIGPOLL, SIGPWR};
+constexpr int kIgnored[] = {SIGPIPE, SIGXFSZ};
+constexpr int kOwn[] = {SIGWINCH, SIGINT, SIGTSTP, SIGCONT};
+constexpr std::size_t kRealTimeMax = 64;
+constexpr std::size_t kSlots = std::size(kEnding) + std::size(kIgnored) + std::size(kOwn) + kRealTimeMax;
+
+int gSignals[kSlots];
+struct sigaction gPrevious[kSlots];
+std::size_t gSignalCount = 0;
 bool gInstalled = false;
+
+// The descriptors that were standard output and error before the program redirected them; a
+// handler puts them back before its text, which is meant for the user's shell.
+volatile std::sig_atomic_t gSavedOut = -1;
+volatile std::sig_atomic_t gSavedErr = -1;
 
 void WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -86,9 +101,15 @@ void OnContinue(int) {
     Wake('C');
 }
 
+void PutBackStandardOutput() {
+    if (gSavedOut >= 0) dup2(gSavedOut, STDOUT_FILENO);
+    if (gSavedErr >= 0) dup2(gSavedErr, STDERR_FILENO);
+}
+
 void OnTerminate(int sig) {
     int saved = errno;
     RestoreTerminal();
+    PutBackStandardOutput();
     if (sig == SIGSEGV) WriteAll(STDERR_FILENO, kCrashMessage, sizeof kCrashMessage - 1);
     errno = saved;
     RaiseDefault(sig);
@@ -136,26 +157,39 @@ void SetTerminalRestore(int fd, const termios& saved, std::string_view resetByte
 
 void SetFullScreen(bool on) { gFullScreen = on ? 1 : 0; }
 
+void SetSavedStandardOutput(int out, int err) {
+    gSavedOut = out;
+    gSavedErr = err;
+}
+
 void InstallSignalHandlers() {
     OpenPipe();
     if (gInstalled) return;
-    for (std::size_t i = 0; i < std::size(kHandled); ++i) {
-        const int sig = kHandled[i];
-        void (*handler)(int) = OnTerminate;
-        if (sig == SIGWINCH) handler = OnWindowChange;
-        if (sig == SIGINT) handler = OnInterrupt;
-        if (sig == SIGCONT) handler = OnContinue;
-        if (sig == SIGTSTP) handler = OnStop;
-        sigaction(sig, nullptr, &gPrevious[i]);
+    gSignalCount = 0;
+    auto install = [](int sig, void (*handler)(int)) {
+        gSignals[gSignalCount] = sig;
+        sigaction(sig, nullptr, &gPrevious[gSignalCount]);
+        ++gSignalCount;
         InstallOne(sig, handler);
+    };
+    for (int sig : kEnding) install(sig, OnTerminate);
+    // The real-time signals end the process too; a program that catches one itself keeps it.
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX && gSignalCount < kSlots - std::size(kIgnored) - std::size(kOwn); ++sig) {
+        struct sigaction current {};
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) install(sig, OnTerminate);
     }
+    for (int sig : kIgnored) install(sig, SIG_IGN);
+    install(SIGWINCH, OnWindowChange);
+    install(SIGINT, OnInterrupt);
+    install(SIGTSTP, OnStop);
+    install(SIGCONT, OnContinue);
     gInstalled = true;
 }
 
 void RemoveSignalHandlers() {
     if (!gInstalled) return;
     gFullScreen = 0;
-    for (std::size_t i = 0; i < std::size(kHandled); ++i) sigaction(kHandled[i], &gPrevious[i], nullptr);
+    for (std::size_t i = 0; i < gSignalCount; ++i) sigaction(gSignals[i], &gPrevious[i], nullptr);
     gInstalled = false;
 }
 

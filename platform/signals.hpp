@@ -1,6 +1,7 @@
-// Signals of the full-screen program. The handlers give the terminal back on every way out
-// (SIGTERM, SIGHUP, fatal signals), leave and re-enter the full screen around SIGTSTP/SIGCONT and
-// turn SIGINT and SIGWINCH into flags and a wake-up byte on a self-pipe that the key wait watches.
+// Signals of the full-screen program. The handlers give the terminal back on every way out (every
+// signal whose default ends the process), ignore SIGPIPE and SIGXFSZ, leave and re-enter the full
+// screen around SIGTSTP/SIGCONT and turn SIGINT and SIGWINCH into flags and a wake-up byte on a
+// self-pipe that the key wait watches.
 #pragma once
 
 #include <csignal>
@@ -20,6 +21,10 @@ volatile std::sig_atomic_t& BreakRequest();
 void SetTerminalRestore(int fd, const termios& saved, std::string_view resetBytes);
 // While off (not started, suspended for a child, stopped), the handlers leave the terminal alone.
 void SetFullScreen(bool on);
+
+// The descriptors of the original standard output and error (-1 for none): a handler that ends
+// the program puts them back onto 1 and 2 before it writes its text.
+void SetSavedStandardOutput(int out, int err);
 
 // Installs the handlers; Remove puts back the ones found before.
 void InstallSignalHandlers();

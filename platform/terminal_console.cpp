@@ -66,7 +66,14 @@ TerminalConsole::TerminalConsole() {
         ownsFd_ = true;
     } else {
         inFd_ = STDIN_FILENO;
-        outFd_ = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
+        // A descriptor of its own: standard output may be pointed elsewhere later.
+        const int terminal = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
+        outFd_ = fcntl(terminal, F_DUPFD_CLOEXEC, 3);
+        if (outFd_ < 0) {
+            outFd_ = terminal;
+        } else {
+            ownsOutFd_ = true;
+        }
     }
 }
 
@@ -75,6 +82,7 @@ TerminalConsole::TerminalConsole(int fd) : inFd_(fd), outFd_(fd) {}
 TerminalConsole::~TerminalConsole() {
     Stop();
     if (ownsFd_) close(inFd_);
+    if (ownsOutFd_) close(outFd_);
 }
 
 bool TerminalConsole::Start() {
@@ -361,7 +369,11 @@ bool TerminalConsole::WaitInput(InputEvent& event, int timeoutMs) {
         if (n < 0) continue;  // EINTR: the flags are looked at again
         if (fds[1].revents & POLLIN) {
             // A SIGINT hands control back to the caller, which asks about the break request.
-            if (DrainWakeFd()) return false;
+            if (DrainWakeFd()) {
+                event = InputEvent{};
+                event.kind = InputKind::Break;
+                return true;
+            }
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
     }

@@ -65,6 +65,7 @@ private:
     int inFd_ = -1;
     int outFd_ = -1;
     bool ownsFd_ = false;
+    bool ownsOutFd_ = false;
     termios saved_{};
     termios raw_{};
     bool started_ = false;

@@ -1,6 +1,6 @@
 // What the fuzz targets of the archive readers share: the input written as the archive file, the
 // archive panel made ready for one listing, and the check that the list a reader left is whole:
-// linked both ways, counted, each name within its limit and without a separator. Uses FUZZ_CHECK,
+// linked both ways, counted, each name within its limit and fit to be listed. Uses FUZZ_CHECK,
 // so FUZZ_TARGET_NAME must be defined before this header is included.
 #pragma once
 
@@ -27,6 +27,20 @@ inline void PrepareArchivePanel(panels::FilePanel& panel, const std::string& mas
     panels::ClearList(*panel.list, panel);
 }
 
+// A listed name: not empty, not ".", no NUL byte (it is shown as a mark), and a separator only in
+// the path of a member that has no place in the tree (absolute, or stepping out with "." or
+// ".."), which is then listed as a file.
+inline void CheckMemberName(const panels::FileEntry& entry) {
+    const std::string& name = entry.name;
+    FUZZ_CHECK(!name.empty() && name != ".");
+    FUZZ_CHECK(name.find('\0') == std::string::npos);
+    const std::size_t separator = name.find_first_of("/\\");
+    if (separator == std::string::npos) return;
+    const std::string first = name.substr(0, separator);
+    FUZZ_CHECK(first.empty() || first == "." || first == "..");
+    FUZZ_CHECK(!(entry.attributes & panels::kAttrDirectory));
+}
+
 // Sizes are those of 32-bit header fields.
 inline void CheckArchiveList(const panels::FileNode* head, const panels::FilePanel& panel, std::size_t nameMax) {
     std::int64_t count = 0;
@@ -35,10 +49,8 @@ inline void CheckArchiveList(const panels::FileNode* head, const panels::FilePan
     for (const panels::FileNode* n = head; n; n = n->next) {
         FUZZ_CHECK(n->prev == previous);
         FUZZ_CHECK(n->entry != nullptr);
-        const std::string& name = n->entry->name;
-        FUZZ_CHECK(!name.empty());
-        FUZZ_CHECK(name.size() <= nameMax);
-        FUZZ_CHECK(name.find_first_of("/\\") == std::string::npos);
+        FUZZ_CHECK(n->entry->name.size() <= nameMax);
+        CheckMemberName(*n->entry);
         FUZZ_CHECK(n->entry->size >= 0 && n->entry->size <= 0xFFFFFFFFll);
         if (!(n->entry->attributes & panels::kAttrDirectory)) bytes += n->entry->size;
         ++count;

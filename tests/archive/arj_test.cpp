@@ -154,6 +154,13 @@ TEST_F(ArjTest, MembersAreListedByTheirFileNamesAsArjListsThem) {
     }
 }
 
+TEST_F(ArjTest, NamesKeepTheirCase) {
+    const std::string archive = Make("case.arj", {{"README", 1}, {"readme", 2}, {"sub/ReadMe", 3}});
+    const std::vector<Listed> expected = {{"README", 0, 1}, {"ReadMe", 0, 3}, {"readme", 0, 2}};
+    EXPECT_EQ(ArjList(archive), expected);
+    EXPECT_EQ(List(archive), expected);
+}
+
 TEST_F(ArjTest, AnArchiveWithoutMembersListsNothing) {
     // arj removes an archive whose last member is deleted: keep its main header and end it.
     const std::string real = ReadBytes(Make("one.arj", {{"a", 1}}));

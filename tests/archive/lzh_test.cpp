@@ -1,8 +1,9 @@
 // The LHarc member-list reader on archives made by lha in a temporary directory with level-0,
 // level-1 and level-2 headers (paths, directories, upper-case names) checked against `lha l`, on
 // checksum errors made by changing a header byte, truncated files, files that are no archive, the
-// ".lzh" retry, and on level-0 headers built byte by byte for the extension types, the UNIX time
-// and the header layouts that end the listing. Messages are boxes, answered with Esc.
+// ".lzh" retry, and on level-0 and level-3 headers built byte by byte for the extension types, the
+// UNIX time, NUL bytes in names and the header layouts that end the listing. Messages are boxes,
+// answered with Esc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/member_name.hpp"
 #include "archive/readers.hpp"
 #include "frame/settings.hpp"
 #include "panels/directory.hpp"
@@ -42,12 +44,7 @@ void PrintTo(const Listed& l, std::ostream* os) {
     *os << "{" << l.path << " " << l.size << "}";
 }
 
-bool HasLower(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
-// What `lha l` lists, with the case rule of headers without a name-case extension applied:
-// a path without lower-case letters is shown in lower case.
+// What `lha l` lists: the names as stored, in their case.
 std::vector<Listed> LhaList(const std::string& archive) {
     std::istringstream in(Output("lha l '" + archive + "' 2>&1"));
     std::vector<Listed> listed;
@@ -67,8 +64,6 @@ std::vector<Listed> LhaList(const std::string& archive) {
         for (std::size_t i = 1; i < tokens.size(); ++i)
             if (tokens[i].back() == '%' || tokens[i] == "******") l.size = std::stoll(tokens[i - 1]);
         if (!l.path.empty() && l.path.back() == '/') l.size = 0;
-        if (!HasLower(l.path))
-            for (char& c : l.path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         listed.push_back(l);
     }
     std::sort(listed.begin(), listed.end());
@@ -98,6 +93,61 @@ std::string Level0(const std::string& name, std::size_t d, char extension = 0, s
     std::uint8_t sum = 0;
     for (char c : body) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(c));
     return std::string(1, static_cast<char>(body.size())) + static_cast<char>(sum) + body + data;
+}
+
+void Put32(std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// CRC-16 of LHarc headers: reflected polynomial 0xA001, starting at 0.
+std::uint16_t Crc16(const std::string& bytes) {
+    std::uint32_t crc = 0;
+    for (const char c : bytes) {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return static_cast<std::uint16_t>(crc);
+}
+
+// A level-3 header and its data: 32-bit header and extended header sizes, the UNIX time, a header
+// CRC extended header (right unless told otherwise), the file name and, when given, the directory
+// name (components separated by 0xFF).
+std::string Level3(const std::string& name, const std::string& directory = "", std::uint32_t unixTime = 1300000000,
+                   const std::string& data = "data", bool rightCrc = true) {
+    std::vector<std::pair<char, std::string>> extensions = {{'\x00', std::string(2, '\0')}, {'\x01', name}};
+    if (!directory.empty()) extensions.push_back({'\x02', directory});
+    std::string header;
+    header += '\x04';
+    header += '\0';
+    header += "-lh0-";
+    Put32(header, static_cast<std::uint32_t>(data.size()));
+    Put32(header, static_cast<std::uint32_t>(data.size()));
+    Put32(header, unixTime);
+    header += '\x20';
+    header += '\x03';
+    header += std::string(2, '\0');  // CRC of the data, not checked
+    header += 'U';
+    std::size_t total = 32;
+    for (const auto& [type, contents] : extensions) total += 1 + contents.size() + 4;
+    Put32(header, static_cast<std::uint32_t>(total));
+    Put32(header, static_cast<std::uint32_t>(1 + extensions[0].second.size() + 4));
+    std::size_t crcAt = 0;
+    for (std::size_t i = 0; i < extensions.size(); ++i) {
+        if (extensions[i].first == '\x00') crcAt = header.size() + 1;
+        header += extensions[i].first;
+        header += extensions[i].second;
+        Put32(header, i + 1 < extensions.size() ? static_cast<std::uint32_t>(1 + extensions[i + 1].second.size() + 4) : 0);
+    }
+    const std::uint16_t crc = static_cast<std::uint16_t>(Crc16(header) ^ (rightCrc ? 0 : 1));
+    header[crcAt] = static_cast<char>(crc & 0xFF);
+    header[crcAt + 1] = static_cast<char>(crc >> 8);
+    return header + data;
+}
+
+// A level-0 or level-1 header whose checksum byte is wrong.
+std::string WithBadChecksum(std::string header) {
+    header[1] = static_cast<char>(header[1] ^ 0x01);
+    return header;
 }
 
 // 2021-03-04 05:06:08 local time, the time every made file gets.
@@ -206,9 +256,8 @@ TEST_F(LzhTest, MembersMatchWhatLhaLists) {
         const std::string name = std::string("made") + level.option + ".lzh";
         if (!MakeArchive(name, level.option)) GTEST_SKIP() << "lha cannot make archives here";
         const std::vector<Listed> expected = {
-            {"MiXed.Txt", 3},   {"docs/", 0},          {"docs/intro.txt", 4}, {"docs/sub/", 0},
-            {"docs/sub/Big.Dat", 5000}, {"docs2/", 0}, {"docs2/note.txt", 2}, {"emptydir/", 0},
-            {"upper.txt", 6}};
+            {"DOCS2/", 0}, {"DOCS2/NOTE.TXT", 2}, {"MiXed.Txt", 3},  {"UPPER.TXT", 6},           {"docs/", 0},
+            {"docs/intro.txt", 4}, {"docs/sub/", 0}, {"docs/sub/Big.Dat", 5000}, {"emptydir/", 0}};
         ASSERT_EQ(LhaList(dir_ / name), expected);
         messages_.clear();
         EXPECT_EQ(Tree(dir_ / name), expected);
@@ -218,7 +267,7 @@ TEST_F(LzhTest, MembersMatchWhatLhaLists) {
         List(dir_ / name);
         EXPECT_EQ(panel_.entryCount, 5);
         EXPECT_EQ(panel_.totalBytes, 9);
-        for (const char* file : {"MiXed.Txt", "upper.txt"}) {
+        for (const char* file : {"MiXed.Txt", "UPPER.TXT"}) {
             const FileEntry* e = Find(file);
             ASSERT_NE(e, nullptr) << file;
             EXPECT_EQ(e->attributes, 0u);
@@ -301,12 +350,12 @@ TEST_F(LzhTest, AnArchiveThatCannotBeOpenedIsRetriedAsLzh) {
         std::string message;  // the error, naming the last name tried
     };
     const std::vector<Case> cases = {
-        {"real.lha", "found.txt", ""},
-        {"real", "found.txt", ""},
-        {"noext", "noext.txt", ""},
+        {"real.lha", "FOUND.TXT", ""},
+        {"real", "FOUND.TXT", ""},
+        {"noext", "NOEXT.TXT", ""},
         {"missing.lha", nullptr, "Error: " + (dir_ / "missing.lzh")},
         {"missing.lzh", nullptr, "Error: " + (dir_ / "missing.lzh")},
-        {"real.LZH", "found.txt", ""},  // differs from the name by case only: tried and found
+        {"real.LZH", "FOUND.TXT", ""},  // differs from the name by case only: tried and found
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +376,10 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
     const std::uint32_t unixTime = 1300000000;  // 2011-03-13
     const platform::PackedDateTime unixPacked = platform::PackDateTime(unixTime);
     const platform::PackedDateTime earliest = platform::PackDateTime(0);
+    std::string badSize = Level3("X.C");
+    badSize[28] = 3;  // the first extended header claims fewer bytes than its type and size take
+    std::string beyond = Level3("X.C");
+    beyond[26] = 1;  // a header size of 64 KiB and more in a file of a few bytes
     struct Case {
         const char* what;
         std::string bytes;
@@ -334,19 +387,39 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
         Strings messages;
     };
     const std::vector<Case> cases = {
-        {"no extension, upper case", Level0("README.TXT", 20), {{"readme.txt", 4}}, {}},
-        {"data CRC, mixed case kept", Level0("ReadMe.txt", 22), {{"ReadMe.txt", 4}}, {}},
-        {"type M lowers every letter", Level0("ReadMe.TXT", 24, 'M'), {{"readme.txt", 4}}, {}},
-        {"type M with a DOS path", Level0("DOCS\\INTRO.TXT", 24, 'M'), {{"docs/", 0}, {"docs/intro.txt", 4}}, {}},
-        {"type U keeps the case", Level0("README.TXT", 34, 'U', kStamp, unixTime), {{"README.TXT", 4}}, {}},
+        // Names keep their case whatever the extension type: the archiver needs the exact name.
+        {"no extension, upper case", Level0("README.TXT", 20), {{"README.TXT", 4}}, {}},
+        {"data CRC, mixed case", Level0("ReadMe.txt", 22), {{"ReadMe.txt", 4}}, {}},
+        {"type M", Level0("ReadMe.TXT", 24, 'M'), {{"ReadMe.TXT", 4}}, {}},
+        {"type M with a DOS path", Level0("DOCS\\INTRO.TXT", 24, 'M'), {{"DOCS/", 0}, {"DOCS/INTRO.TXT", 4}}, {}},
+        {"type U", Level0("README.TXT", 34, 'U', kStamp, unixTime), {{"README.TXT", 4}}, {}},
         {"type m swaps colons and slashes", Level0("a:b/c", 24, 'm'), {{"a/", 0}, {"a/b:c", 4}}, {}},
-        {"an unknown type is like none", Level0("UNIX/X.C", 24, 'Z'), {{"unix/", 0}, {"unix/x.c", 4}}, {}},
-        {"D of 21 ends the listing", Level0("A.C", 20) + Level0("B.C", 21) + Level0("C.C", 20), {{"a.c", 4}}, {kUnknown}},
+        {"an unknown type", Level0("UNIX/X.C", 24, 'Z'), {{"UNIX/", 0}, {"UNIX/X.C", 4}}, {}},
+        {"D of 21 ends the listing", Level0("A.C", 20) + Level0("B.C", 21) + Level0("C.C", 20), {{"A.C", 4}}, {kUnknown}},
         {"D of 23 too", Level0("A.C", 23), {}, {kUnknown}},
         {"a name longer than the header", std::string("\x16\x00-lh0-", 7) + std::string(14, '\0') + "\x10" + "AB",
          {}, {kChecksum, kUnknown}},
         {"several members, end marker, then data", Level0("A.C", 22) + Level0("B.C", 22) + '\0' + Level0("C.C", 22),
-         {{"a.c", 4}, {"b.c", 4}}, {}},
+         {{"A.C", 4}, {"B.C", 4}}, {}},
+        {"a NUL byte in the name is shown as a mark", Level0(std::string("A\0B.TXT", 7), 22),
+         {{"A" + std::string(kNulMark) + "B.TXT", 4}}, {}},
+        {"bad checksums in every header: one warning", WithBadChecksum(Level0("A.C", 22)) +
+             WithBadChecksum(Level0("B.C", 22)) + WithBadChecksum(Level0("C.C", 22)),
+         {{"A.C", 4}, {"B.C", 4}, {"C.C", 4}}, {kChecksum}},
+        // Level 3: 32-bit sizes, read like level 2.
+        {"level 3, a member in a directory", Level3("Main.c", "Src\xFFLib") + '\0',
+         {{"Src/", 0}, {"Src/Lib/", 0}, {"Src/Lib/Main.c", 4}}, {}},
+        {"level 3, a NUL inside the names, NULs padding the end", Level3(std::string("M\0n\0", 4), std::string("S\0d\0\0", 5)),
+         {{"S" + std::string(kNulMark) + "d/", 0}, {"S" + std::string(kNulMark) + "d/M" + std::string(kNulMark) + "n", 4}}, {}},
+        {"level 3 between level-0 headers, without an end marker", Level0("A.C", 22) + Level3("B.C") + Level0("C.C", 22),
+         {{"A.C", 4}, {"B.C", 4}, {"C.C", 4}}, {}},
+        {"level 3, wrong header CRCs", Level3("X.C", "", unixTime, "data", false) + Level3("Y.C", "", unixTime, "data", false),
+         {{"X.C", 4}, {"Y.C", 4}}, {kChecksum}},
+        {"level 3 cut inside the header", Level3("LONGNAME.TXT").substr(0, 40), {}, {kInvalid}},
+        {"level 3, an extended header too short", badSize, {}, {kInvalid}},
+        {"level 3, a header larger than the file", beyond, {}, {kInvalid}},
+        {"level 3, a member after a broken one is not reached", Level0("A.C", 22) + badSize + Level0("C.C", 22),
+         {{"A.C", 4}}, {kInvalid}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -354,7 +427,8 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
         EXPECT_EQ(messages_, c.messages);
     }
 
-    // Dates: the UNIX time with type U, the DOS stamp otherwise, a stamp of 0 as the earliest date.
+    // Dates: the UNIX time with type U and in level 3, the DOS stamp otherwise, a stamp of 0 as the
+    // earliest date.
     struct Dated {
         std::string bytes;
         const char* name;
@@ -363,9 +437,10 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
     };
     const std::vector<Dated> dated = {
         {Level0("README.TXT", 34, 'U', kStamp, unixTime), "README.TXT", unixPacked.date, unixPacked.time},
-        {Level0("README.TXT", 24, 'M', kStamp, unixTime), "readme.txt", kDate, kTime},
-        {Level0("README.TXT", 34, 'M', kStamp, unixTime), "readme.txt", kDate, kTime},
-        {Level0("README.TXT", 22, 0, 0), "readme.txt", earliest.date, earliest.time},
+        {Level0("README.TXT", 24, 'M', kStamp, unixTime), "README.TXT", kDate, kTime},
+        {Level0("README.TXT", 34, 'M', kStamp, unixTime), "README.TXT", kDate, kTime},
+        {Level0("README.TXT", 22, 0, 0), "README.TXT", earliest.date, earliest.time},
+        {Level3("T.C", "", unixTime), "T.C", unixPacked.date, unixPacked.time},
     };
     for (const Dated& d : dated) {
         SCOPED_TRACE(d.name);
@@ -377,6 +452,16 @@ TEST_F(LzhTest, BuiltHeadersAndTheirNames) {
         EXPECT_EQ(e->time, d.time);
         EXPECT_EQ(e->size, 4);
     }
+}
+
+// The members of the archive lha made follow the level-3 one.
+TEST_F(LzhTest, LevelThreeHeaderInFrontOfAnArchiveMadeByLha) {
+    if (!MakeArchive("made.lzh", "")) GTEST_SKIP() << "lha cannot make archives here";
+    std::vector<Listed> expected = LhaList(dir_ / "made.lzh");
+    expected.push_back({"First.Txt", 4});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(TreeOfBytes(Level3("First.Txt") + ReadBytes(dir_ / "made.lzh")), expected);
+    EXPECT_EQ(messages_, Strings{});
 }
 
 }  // namespace

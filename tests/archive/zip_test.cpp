@@ -18,11 +18,13 @@
 
 #include "archive/archive_list.hpp"
 #include "archive/archive_type.hpp"
+#include "archive/member_name.hpp"
 #include "archive/readers.hpp"
 #include "companions/companion_files.hpp"
 #include "frame/settings.hpp"
 #include "panels/directory.hpp"
 #include "tests/archive/archive_test_support.hpp"
+#include "tests/archive/zip_builder.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -30,7 +32,6 @@ namespace archive {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::string;
 // A listed entry: its name and whether it is a directory.
 using Listed = std::set<std::pair<std::string, bool>>;
 
@@ -43,12 +44,6 @@ std::vector<std::string> Lines(const std::string& text) {
 
 std::string Quote(const std::string& text) {
     return "'" + text + "'";
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return text;
 }
 
 void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
@@ -66,7 +61,7 @@ std::uint32_t Get32(const Bytes& b, std::size_t at) {
 }
 
 // What the archive panel should show at one level according to unzip -Z1: the first component of
-// every member below the prefix (a directory when more follows), names folded as the list folds.
+// every member below the prefix (a directory when more follows), names in their case.
 Listed ExpectedLevel(const std::vector<std::string>& members, const std::string& prefix) {
     Listed level;
     for (const std::string& member : members) {
@@ -74,100 +69,9 @@ Listed ExpectedLevel(const std::vector<std::string>& members, const std::string&
         const std::string rest = member.substr(prefix.size());
         if (rest.empty()) continue;
         const std::size_t slash = rest.find('/');
-        level.insert({Lower(rest.substr(0, slash)), slash != std::string::npos});
+        level.insert({rest.substr(0, slash), slash != std::string::npos});
     }
     return level;
-}
-
-// ZIP archives assembled in memory: stored members without data, with ZIP64 extra fields for sizes
-// of 4 GiB and more and ZIP64 end records when asked for or needed.
-struct Member {
-    std::string name;
-    std::uint64_t size = 0;
-};
-constexpr std::uint16_t kTime = (12 << 11) | (34 << 5) | (56 / 2);
-constexpr std::uint16_t kDate = ((2020 - 1980) << 9) | (6 << 5) | 15;
-
-void Add16(Bytes& b, std::uint64_t v) {
-    b.push_back(static_cast<char>(v & 0xFF));
-    b.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Add32(Bytes& b, std::uint64_t v) {
-    Add16(b, v & 0xFFFF);
-    Add16(b, (v >> 16) & 0xFFFF);
-}
-void Add64(Bytes& b, std::uint64_t v) {
-    Add32(b, v & 0xFFFFFFFFu);
-    Add32(b, v >> 32);
-}
-
-Bytes BuildZip(const std::vector<Member>& members, bool zip64End) {
-    Bytes out;
-    std::vector<std::uint64_t> offsets;
-    const auto header = [&out](const Member& m, bool central, std::uint64_t offset) {
-        const bool big = m.size >= 0xFFFFFFFFu;
-        out += central ? std::string("PK\1\2", 4) : std::string("PK\3\4", 4);
-        if (central) Add16(out, 0x0300 | 45);
-        Add16(out, 45);
-        Add16(out, 0);  // flags
-        Add16(out, 0);  // stored
-        Add16(out, kTime);
-        Add16(out, kDate);
-        Add32(out, 0);  // CRC
-        Add32(out, big ? 0xFFFFFFFFu : m.size);
-        Add32(out, big ? 0xFFFFFFFFu : m.size);
-        Add16(out, m.name.size());
-        Add16(out, big ? 20 : 0);
-        if (central) {
-            Add16(out, 0);  // comment
-            Add16(out, 0);  // disk
-            Add16(out, 0);  // internal attributes
-            Add32(out, 0100644u << 16);
-            Add32(out, offset);
-        }
-        out += m.name;
-        if (big) {
-            Add16(out, 1);
-            Add16(out, 16);
-            Add64(out, m.size);
-            Add64(out, m.size);
-        }
-    };
-    for (const Member& m : members) {
-        offsets.push_back(out.size());
-        header(m, false, 0);
-    }
-    const std::uint64_t directory = out.size();
-    for (std::size_t i = 0; i < members.size(); ++i) header(members[i], true, offsets[i]);
-    const std::uint64_t directorySize = out.size() - directory;
-    const std::uint64_t count = members.size();
-    const bool zip64 = zip64End || count >= 0xFFFF;
-    if (zip64) {
-        const std::uint64_t record = out.size();
-        out += std::string("PK\6\6", 4);
-        Add64(out, 44);
-        Add16(out, 45);
-        Add16(out, 45);
-        Add32(out, 0);
-        Add32(out, 0);
-        Add64(out, count);
-        Add64(out, count);
-        Add64(out, directorySize);
-        Add64(out, directory);
-        out += std::string("PK\6\7", 4);
-        Add32(out, 0);
-        Add64(out, record);
-        Add32(out, 1);
-    }
-    out += std::string("PK\5\6", 4);
-    Add16(out, 0);
-    Add16(out, 0);
-    Add16(out, zip64 ? 0xFFFF : count);
-    Add16(out, zip64 ? 0xFFFF : count);
-    Add32(out, zip64 ? 0xFFFFFFFFu : directorySize);
-    Add32(out, zip64 ? 0xFFFFFFFFu : directory);
-    Add16(out, 0);
-    return out;
 }
 
 class ZipReader : public ::testing::Test {
@@ -231,7 +135,7 @@ TEST_F(ZipReader, NestedTreeListsAsUnzipSeesIt) {
         std::string mode, version, host, size, kind, packed, method, stamp, name;
         if (!(fields >> mode >> version >> host >> size >> kind >> packed >> method >> stamp >> name)) continue;
         if (mode.size() != 10 || mode[0] != '-' || name.find('/') != std::string::npos) continue;
-        const panels::FileEntry* e = Find(Lower(name));
+        const panels::FileEntry* e = Find(name);
         ASSERT_NE(e, nullptr) << name;
         EXPECT_EQ(e->size, std::stoll(size)) << name;
         const int y = std::stoi(stamp.substr(0, 4)), mo = std::stoi(stamp.substr(4, 2)), d = std::stoi(stamp.substr(6, 2));
@@ -439,6 +343,62 @@ TEST_F(ZipReader, Zip64EndRecordWithFewMembers) {
     EXPECT_EQ(Read("few.zip"), 0);
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(Entries(), (Listed{{"x.txt", false}, {"y", true}}));
+}
+
+TEST_F(ZipReader, MembersThatCannotBeFiledAsTheyAre) {
+    const std::string nul("a\0b.txt", 7);
+    WriteBytes(Path("odd.zip"), BuildZip({{nul, 1}, {".", 2}, {"./", 0}, {"/etc/passwd", 3}, {"../x", 4}, {"d/../../y", 5},
+                                          {"./z", 6}, {"..\\w", 7}, {"d/ok.txt", 8}},
+                                         false));
+    // Absolute paths and ones that step out are files under the rest of their path; "." is no entry.
+    const std::string shown = "a" + std::string(kNulMark) + "b.txt";
+    const std::vector<std::pair<std::string, Listed>> levels = {
+        {"", {{shown, false}, {"/etc/passwd", false}, {"../x", false}, {"./z", false}, {"..\\w", false}, {"d", true}}},
+        {"d/", {{"../../y", false}, {"ok.txt", false}}},
+    };
+    for (const auto& [prefix, listed] : levels) {
+        EXPECT_EQ(Read("odd.zip", prefix), 0) << prefix;
+        EXPECT_EQ(Entries(), listed) << prefix;
+        // The directory and the listed name give the member's exact path back, and the check that
+        // keeps a member from being unpacked knows the unsafe ones.
+        for (const auto& [name, directory] : listed) {
+            if (directory) continue;
+            const std::string path = prefix + name;
+            const bool unsafe = path == "/etc/passwd" || path == "../x" || path == "d/../../y" || path == "..\\w";
+            EXPECT_EQ(IsUnsafeMemberName(path), unsafe) << path;
+        }
+    }
+}
+
+TEST_F(ZipReader, NamesKeepTheirCase) {
+    dir_.File("README", 1);
+    dir_.File("readme", 2);
+    dir_.File("Docs/Guide.TXT", 3);
+    dir_.File("docs/guide.txt", 4);
+    Shell("zip -q -r -X case.zip README readme Docs docs");
+    ASSERT_EQ(UnzipNames("case.zip").size(), 6u) << "the file system folds case";
+    EXPECT_EQ(Read("case.zip"), 0);
+    EXPECT_EQ(Entries(), (Listed{{"README", false}, {"readme", false}, {"Docs", true}, {"docs", true}}));
+    EXPECT_EQ(Find("README")->size, 1);
+    EXPECT_EQ(Find("readme")->size, 2);
+    EXPECT_EQ(panel_.totalBytes, 3);
+    // Each directory holds only its own members.
+    EXPECT_EQ(Read("case.zip", "Docs/"), 0);
+    EXPECT_EQ(Entries(), (Listed{{"Guide.TXT", false}}));
+    EXPECT_EQ(Read("case.zip", "docs/"), 0);
+    EXPECT_EQ(Entries(), (Listed{{"guide.txt", false}}));
+    EXPECT_EQ(Read("case.zip", "DOCS/"), 0);
+    EXPECT_EQ(Entries(), Listed{});
+}
+
+TEST_F(ZipReader, ManyLongNamesWarnOnce) {
+    std::vector<Member> members;
+    for (int i = 0; i < 3000; ++i) members.push_back({std::to_string(10000 + i) + std::string(300, 'x'), 1});
+    WriteBytes(Path("long.zip"), BuildZip(members, false, false));
+    EXPECT_EQ(Read("long.zip"), 0);
+    EXPECT_EQ(messages_, (std::vector<std::string>{"warning:  filename too long--truncating.\n",
+                                                   "[ " + members[0].name.substr(0, 259) + " ]\n"}));
+    EXPECT_EQ(panel_.entryCount, 3000);
 }
 
 // ReadArchiveList on a whole screen: the info box, "..", the inner directory from the mask.

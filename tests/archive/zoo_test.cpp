@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/member_name.hpp"
 #include "archive/readers.hpp"
 #include "frame/settings.hpp"
 #include "panels/directory.hpp"
@@ -181,6 +182,12 @@ TEST_F(ZooTest, ListsWhatTheBuilderPutIn) {
          "t.zoo/*.*",
          {Dir(".."), File("A.C", 1), File("B.C", 2)},
          "Zoo 2.1 or later is needed to fully manipulate this archive.\n"},
+        {"names in their case, a NUL inside a long name, a path stepping out, \".\"",
+         {{Type2("", "README", "README", 1), Type2("", "readme", "readme", 2), Type2("", std::string("a\0b", 3), "ab", 3),
+           Type2("../up", "x", "x", 4), Type2("", ".", ".", 0)}},
+         "t.zoo/*.*",
+         {Dir(".."), File("../up/x", 4), File("a" + std::string(kNulMark) + "b", 3), File("README", 1), File("readme", 2)},
+         ""},
         {"version 3.0",
          {{Type1("A.C", 1)}, 3, 0},
          "t.zoo/*.*",

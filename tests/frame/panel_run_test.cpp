@@ -1,5 +1,9 @@
 #include "frame/panel_run.hpp"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <deque>
@@ -8,14 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "archive/member_name.hpp"
 #include "companions/companion_files.hpp"
 #include "frame/commands.hpp"
 #include "frame/settings.hpp"
 #include "frame/startup.hpp"
 #include "input/keys.hpp"
+#include "menus/help.hpp"
 #include "platform/drives.hpp"
 #include "screen/mouse.hpp"
 #include "screen/video.hpp"
+#include "tests/archive/archive_test_support.hpp"
+#include "tests/archive/zip_builder.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -199,6 +207,250 @@ TEST_F(PanelRunTest, AnotherDirectoryStartsWithoutTheMarksOfTheLastOne) {
     Run();
 }
 
+TEST_F(PanelRunTest, BackspaceAndSpaceGoToThePanelsOnlyOnAnEmptyCommandLine) {
+    Keys({DOWN, RETURN});
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find("/alpha/*.*"), std::string::npos) << Dump();
+        Keys({BS});  // the line is empty: the parent directory
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find(path_ + "/*.*"), std::string::npos) << Dump();
+        EXPECT_EQ(LeftStatus().substr(0, 5), "alpha");  // on the directory just left
+        Keys({SPACE});  // the next display form
+    });
+    Then([this] {
+        EXPECT_NE(Console().Text(1, 2, 38).find("<DIR>"), std::string::npos) << Dump();
+        Type("ab");
+        Keys({BS, SPACE});  // with text they edit the line
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(0, 23, {path_ + ">a  "})) << Dump();
+        EXPECT_NE(Console().Text(1, 2, 38).find("<DIR>"), std::string::npos);  // the form stays
+        EXPECT_NE(Console().Text(0).find(path_ + "/*.*"), std::string::npos);
+        Keys({BS, BS, BS});  // two characters, then the empty line hands the third to the panels
+    });
+    Then([this] {
+        const std::string parent = dir_.Path().parent_path().string();
+        EXPECT_EQ(platform::CurrentDirectory(), parent);
+        EXPECT_TRUE(Shows(0, 23, {parent + ">  "})) << Dump();
+    });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(PanelRunTest, LinksAreDrawnByWhatTheyPointTo) {
+    dir_.File("prog");
+    std::filesystem::permissions(dir_ / "prog", std::filesystem::perms(0755));
+    std::filesystem::create_symlink(dir_ / "missing", dir_ / "zdead");
+    std::filesystem::create_symlink("prog", dir_ / "zprog");
+    std::filesystem::create_symlink("a.txt", dir_ / "ztext");
+    Then([this] {
+        // .., alpha, beta, a.txt, b.doc, c, prog, zdead, zprog, ztext
+        EXPECT_TRUE(Shows(1, 7, {"prog", "zdead", "zprog", "ztext"})) << Dump();
+        const std::uint8_t normal = Console().Attr(1, 4);
+        const std::uint8_t program = screen::Colour(screen::ColourSlot::executableFiles);
+        EXPECT_NE(normal, program);
+        EXPECT_EQ(Console().Attr(1, 7), program);
+        EXPECT_EQ(Console().Attr(1, 8), normal) << "a dangling link is no program";
+        EXPECT_EQ(Console().Attr(1, 9), program);
+        EXPECT_EQ(Console().Attr(1, 10), normal);
+    });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(PanelRunTest, CtrlJAppendsTheNameQuotedForTheShellAndTypingGoesOnAfterIt) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain-1.txt", " plain-1.txt"},
+        {"\xc3\xa4pfel", " \xc3\xa4pfel"},  // UTF-8 letters are no shell syntax
+        {"two  words", " 'two  words'"},
+        {"it's", " 'it'\\''s'"},
+        {"$HOME;ls", " '$HOME;ls'"},
+        {"a=b", " 'a=b'"},
+        {"~x", " '~x'"},
+        {"%1", " '%1'"},  // a job to bash when it starts the line
+    };
+    for (const auto& [name, appended] : cases) {
+        testsupport::TempDir d{"qd-ctrlj"};
+        d.File(name);
+        path_ = d.Path().string();
+        Keys({DOWN, frame::keys::CTRL_J});
+        Then([this, appended = appended] { Type("X"); });
+        Then([this, name = name, appended = appended] {
+            const std::string line = Console().Text(23);
+            const std::string prompt = path_ + ">";
+            ASSERT_EQ(line.rfind(prompt, 0), 0u) << line;
+            std::string typed = line.substr(prompt.size());
+            typed.erase(typed.find_last_not_of(' ') + 1);
+            EXPECT_EQ(typed, appended + "X") << name;
+            // The shell gives the name back as one word.
+            const std::string command = "printf '%s|' " + appended.substr(1);
+            FILE* pipe = popen(command.c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            char out[256] = {};
+            const std::size_t n = fread(out, 1, sizeof out - 1, pipe);
+            pclose(pipe);
+            EXPECT_EQ(std::string(out, n), name + "|") << name;
+        });
+        ThenQuit();
+        Run();
+    }
+}
+
+TEST_F(PanelRunTest, AMaskChangeKeepsTheMarksOfTheEntriesItStillShows) {
+    // .., alpha, beta, a.txt, b.doc, c: select a.txt and b.doc.
+    Keys({DOWN, DOWN, DOWN, INS, INS});
+    Then([this] {
+        EXPECT_NE(Console().Text(1, 21, 38).find("2/6"), std::string::npos) << Console().Text(1, 21, 38);
+        Keys({frame::keys::ALT_F, 'K'});
+    });
+    Then([this] {
+        Type("*.txt");
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(1, 4, {"a       .txt", "            "})) << Dump();
+        EXPECT_EQ(Console().Attr(1, 4), screen::Colour(screen::ColourSlot::selectedFiles));
+        EXPECT_NE(Console().Text(1, 21, 38).find("1/4"), std::string::npos) << Console().Text(1, 21, 38);
+        Keys({frame::keys::ALT_F, 'K'});
+    });
+    Then([this] {
+        Type("*.*");
+        Keys({RETURN});
+    });
+    Then([this] {
+        // b.doc comes back unselected; a.txt is still selected.
+        EXPECT_TRUE(Shows(1, 4, {"a       .txt", "b       .doc"})) << Dump();
+        EXPECT_EQ(Console().Attr(1, 4), screen::Colour(screen::ColourSlot::selectedFiles));
+        EXPECT_NE(Console().Attr(1, 5), screen::Colour(screen::ColourSlot::selectedFiles));
+        EXPECT_NE(Console().Text(1, 21, 38).find("1/6"), std::string::npos) << Console().Text(1, 21, 38);
+    });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(PanelRunTest, AVanishedDirectorySendsThePanelsToItsNearestExistingParent) {
+    dir_.Directory("alpha/deep/deeper");
+    path_ = dir_ / "alpha/deep/deeper";
+    Then([this] {
+        EXPECT_NE(Console().Text(0).find("/deeper/*.*"), std::string::npos) << Dump();
+        std::filesystem::remove_all(dir_ / "alpha/deep");
+        Keys({frame::keys::CTRL_R});  // read the list again
+    });
+    Then([this] {
+        EXPECT_EQ(Dump().find("Drive not ready"), std::string::npos) << Dump();
+        EXPECT_EQ(platform::CurrentDirectory(), dir_ / "alpha");
+        EXPECT_NE(Console().Text(0, 0, 40).find("/alpha/*.*"), std::string::npos) << Dump();
+        EXPECT_TRUE(Shows(1, 1, {"..", "inside  .txt"})) << Dump();
+        Keys({TAB});  // the other panel showed the same directory
+    });
+    Then([this] {
+        EXPECT_EQ(Dump().find("Drive not ready"), std::string::npos) << Dump();
+        EXPECT_NE(Console().Text(40, 0, 40).find("/alpha/*.*"), std::string::npos) << Dump();
+        EXPECT_TRUE(Shows(41, 1, {"..", "inside  .txt"})) << Dump();
+    });
+    ThenQuit();
+    Run();
+}
+
+// Runs a test's panels in a child process as the user "nobody", for whom permissions hold (root
+// reads every directory). The child's failures are printed on the shared output; its exit status
+// tells this process.
+void RunAsNobody(const std::vector<std::string>& trees, const std::function<void()>& body) {
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    for (const std::string& tree : trees) {
+        ASSERT_EQ(chown(tree.c_str(), uid, gid), 0) << tree;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tree))
+            ASSERT_EQ(lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+    }
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
+            std::puts("cannot become nobody");
+            std::fflush(stdout);
+            _exit(2);
+        }
+        body();
+        std::fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
+}
+
+TEST_F(PanelRunTest, AnUnreadableDirectoryGivesTheParentEntryAndAccessError) {
+    chmod((dir_ / "alpha").c_str(), 0311);  // entered, but not read
+    chmod((dir_ / "beta").c_str(), 0);      // not even entered
+    Then([this] { Keys({DOWN, RETURN}); });  // (queued in the child that runs the panels)
+    Then([this] {
+        EXPECT_EQ(Dump().find("Drive not ready"), std::string::npos) << Dump();
+        EXPECT_NE(Dump().find("ACCESS ERROR"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_EQ(platform::CurrentDirectory(), dir_ / "alpha");
+        EXPECT_NE(Console().Text(0, 0, 40).find("/alpha/*.*"), std::string::npos) << Dump();
+        EXPECT_TRUE(Shows(1, 1, {"..          +", "             "})) << Dump();
+        Keys({BS});
+    });
+    Then([this] {
+        EXPECT_EQ(LeftStatus().substr(0, 5), "alpha");
+        Keys({DOWN, RETURN});  // beta cannot be made current: the panel stays, and says why
+    });
+    Then([this] {
+        EXPECT_NE(Dump().find("ACCESS ERROR"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string());
+        EXPECT_EQ(LeftStatus().substr(0, 4), "beta");
+        Keys({frame::keys::ALT_F, 'G'});  // Goto the same directory by its path
+    });
+    Then([this] {
+        Type(dir_ / "beta");
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_NE(Dump().find("ACCESS ERROR"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string());
+        // A directory closed while shown: read again, it gives ".." and the message, no drive error.
+        chmod((dir_ / "alpha").c_str(), 0755);
+        Keys({UP, RETURN});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(1, 1, {"..", "inside  .txt"})) << Dump();
+        chmod((dir_ / "alpha").c_str(), 0);
+        Keys({frame::keys::CTRL_R});
+    });
+    Then([this] {
+        EXPECT_EQ(Dump().find("Drive not ready"), std::string::npos) << Dump();
+        EXPECT_NE(Dump().find("ACCESS ERROR"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(1, 1, {"..          +", "             "})) << Dump();
+        EXPECT_NE(Console().Text(0, 0, 40).find("/alpha/*.*"), std::string::npos) << Dump();
+        Keys({BS});
+    });
+    Then([this] { EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string()); });
+    ThenQuit();
+    RunAsNobody({dir_.Path().string(), settings_.Path().string()}, [this] { Run(); });
+    chmod((dir_ / "alpha").c_str(), 0755);
+    chmod((dir_ / "beta").c_str(), 0755);
+}
+
 struct SortCase {
     int key;
     std::vector<std::string> files;  // the files from row 4 on
@@ -373,6 +625,81 @@ TEST_F(PanelRunTest, QuickSearchTabAndLayoutCycle) {
     Run();
 }
 
+// Every cell of the screen, characters and colours, to compare whole screens.
+std::string Cells(const platform::HeadlessConsole& console) {
+    std::string out;
+    for (int row = 0; row < console.Rows(); ++row) {
+        out += console.Text(row) + "\n";
+        for (int col = 0; col < console.Cols(); ++col) out += static_cast<char>('A' + (console.Attr(col, row) & 0x3F));
+        out += "\n";
+    }
+    return out;
+}
+
+struct WaitingWindowCase {
+    const char* name;
+    std::vector<int> open;
+    const char* shows;  // a text the open window shows
+    std::vector<int> close;
+};
+
+// A new size while a menu, a box, a form or help waits: once it is closed the screen is the one
+// a new size gives with nothing open.
+TEST_F(PanelRunTest, EveryWaitingWindowSurvivesANewSize) {
+    input::SetHelpHandler(menus::ShowHelp);
+    menus::SetHelpFile(frame::CompanionPath(".hlp"));
+    const WaitingWindowCase cases[] = {
+        {"pulldown", {F9}, " Short ", {ESC}},
+        {"message box", {ALT_3}, "Macro not defined", {'x'}},
+        {"yes/no box", {ESC}, " Exit QUILLDECK ? ", {'n'}},
+        {"help", {F1}, "HELP", {ESC}},
+        {"form", {F9, RIGHT, 'L'}, " Select ", {ESC}},
+    };
+    std::string reference;
+    for (const WaitingWindowCase& c : cases) {
+        Then([this] { Console().PushResize(100, 30); });
+        Then([this, &reference] {
+            reference = Cells(Console());
+            Console().PushResize(80, 25);
+        });
+        Then([this, &c] { for (int key : c.open) Keys({key}); });
+        Then([this, &c] {
+            EXPECT_NE(Dump().find(c.shows), std::string::npos) << c.name << "\n" << Dump();
+            Console().PushResize(100, 30);
+        });
+        Then([this, &c] { for (int key : c.close) Keys({key}); });
+        Then([this, &c, &reference] {
+            EXPECT_TRUE(Cells(Console()) == reference) << c.name << "\n" << Dump();
+            Console().PushResize(80, 25);
+        });
+    }
+    ThenQuit();
+    Run();
+    input::SetHelpHandler(nullptr);
+}
+
+// Sizes down to one cell and up again, with a menu open and without: nothing breaks, and the
+// screen at the end is the one the panels started with.
+TEST_F(PanelRunTest, AStormOfSizesEndsOnTheRightScreen) {
+    const int sizes[][2] = {{10, 3}, {1, 1}, {200, 60}, {2, 2}, {39, 11}, {80, 25}};
+    std::string start;
+    Then([this, &start, &sizes] {
+        start = Cells(Console());
+        Keys({F9});
+    });
+    Then([this, &sizes] {
+        for (const auto& size : sizes) Console().PushResize(size[0], size[1]);
+    });
+    Then([this] { Keys({ESC}); });
+    Then([this, &start, &sizes] {
+        EXPECT_TRUE(Cells(Console()) == start) << Dump();
+        for (const auto& size : sizes) Console().PushResize(size[0], size[1], 5);
+    });
+    Then([this, &start] { EXPECT_TRUE(Cells(Console()) == start) << Dump(); });
+    ThenQuit();
+    Run();
+}
+
 TEST_F(PanelRunTest, UserMenuAndRestartEndTheRun) {
     Keys({'/'});  // typed into the command line: no command
     Then([this] { Keys({frame::keys::CTRL_Q}); });  // half height: the screen is rebuilt
@@ -397,18 +724,18 @@ TEST_F(ArchivePanelTest, OpenGoDownAndUpAndLeave) {
     Keys({END, RETURN});
     Then([this] {
         EXPECT_NE(Console().Text(0).find("/test.zip/*.*"), std::string::npos) << Dump();
-        EXPECT_TRUE(Shows(1, 1, {"..", "D1  ", "TOP     .TXT"}));
+        EXPECT_TRUE(Shows(1, 1, {"..", "d1  ", "top     .txt"}));
         EXPECT_EQ(frame::FileListLevel(), 2);
         Keys({DOWN, RETURN});
     });
     Then([this] {
         EXPECT_NE(Console().Text(0).find("/test.zip/d1/*.*"), std::string::npos) << Dump();
-        EXPECT_TRUE(Shows(1, 1, {"..", "D2  ", "A       .TXT"}));
+        EXPECT_TRUE(Shows(1, 1, {"..", "d2  ", "a       .txt"}));
         Keys({CTRL_PGUP});
     });
     Then([this] {
         EXPECT_NE(Console().Text(0).find("/test.zip/*.*"), std::string::npos);
-        EXPECT_EQ(LeftStatus().substr(0, 2), "D1");  // back on the directory left
+        EXPECT_EQ(LeftStatus().substr(0, 2), "d1");  // back on the directory left
         Keys({ESC});
     });
     Then([this] {
@@ -427,7 +754,7 @@ TEST_F(ArchivePanelTest, ANestedRunFromTheOtherPanelKeepsTheArchiveList) {
     ASSERT_EQ(std::system(("cd '" + source.Path().string() + "' && zip -qr '" + zip + "' .").c_str()), 0);
     Keys({END, RETURN});
     Then([this] {
-        EXPECT_TRUE(Shows(1, 1, {"..", "D1  ", "TOP     .TXT"})) << Dump();
+        EXPECT_TRUE(Shows(1, 1, {"..", "d1  ", "top     .txt"})) << Dump();
         // The directory panel on the right starts a nested run, which ends at once.
         Keys({TAB, frame::keys::ALT_R, 'N'});
     });
@@ -437,7 +764,7 @@ TEST_F(ArchivePanelTest, ANestedRunFromTheOtherPanelKeepsTheArchiveList) {
     });
     Then([this] {
         EXPECT_EQ(frame::FileListLevel(), 2);
-        EXPECT_TRUE(Shows(1, 1, {"..", "D1  ", "TOP     .TXT"})) << Dump();  // still the archive's members
+        EXPECT_TRUE(Shows(1, 1, {"..", "d1  ", "top     .txt"})) << Dump();  // still the archive's members
         EXPECT_TRUE(Shows(1, 4, {"            "})) << Dump();
         Keys({TAB, ESC});
     });
@@ -482,6 +809,73 @@ TEST_F(DriveSwitchTest, BackOnADriveTheCursorFindsItsEntry) {
     Then([this] {
         EXPECT_NE(Console().Text(0).find(dir_.Path().filename().string() + "/*.*"), std::string::npos) << Dump();
         EXPECT_EQ(LeftStatus().substr(0, 12), "b       .doc");  // the entry last under the cursor on C:
+    });
+    ThenQuit();
+    Run();
+}
+
+// 65 535 members whose names are longer than a list keeps, distinct in their first characters.
+void WriteHostileZip(const std::string& path) {
+    std::vector<archive::Member> members;
+    members.reserve(65535);
+    for (int i = 0; i < 65535; ++i) members.push_back({std::to_string(100000 + i) + std::string(300, 'x'), 1});
+    archive::WriteBytes(path, archive::BuildZip(members, false, false));
+}
+
+TEST_F(ArchivePanelTest, ManyLongNamesWarnOnceAndTheWholeArchiveIsListed) {
+    WriteHostileZip(dir_ / "hostile.zip");
+    Keys({END, RETURN});
+    Then([this] {
+        EXPECT_NE(Dump().find("warning:  filename too long--truncating."), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] { Keys({RETURN}); });  // the truncated name
+    Then([this] {
+        // No further box: the panel shows the archive, every member and "..".
+        EXPECT_NE(Console().Text(0).find("/hostile.zip/*.*"), std::string::npos) << Dump();
+        EXPECT_EQ(Dump().find("warning:"), std::string::npos) << Dump();
+        EXPECT_NE(Console().Text(1, 21, 38).find("/65.536"), std::string::npos) << Dump();
+        Keys({ESC});
+    });
+    ThenQuit();
+    Run();
+}
+
+TEST_F(ArchivePanelTest, EscStopsALongReadOrLetsItGoOn) {
+    WriteHostileZip(dir_ / "hostile.zip");
+    // Yes keeps the members read before the Esc (".." and the first one); No reads them all.
+    for (const auto& [answer, count] : {std::pair{'Y', "/2 "}, std::pair{'N', "/65.536"}}) {
+        SCOPED_TRACE(answer);
+        Keys({END, RETURN});
+        Then([this] { Keys({RETURN}); });
+        Then([this] { Keys({RETURN, ESC}); });  // the second box goes, and Esc waits for the reader
+        Then([this, answer = answer] {
+            EXPECT_NE(Dump().find(" Cancel operation ? "), std::string::npos) << Dump();
+            Keys({answer});
+        });
+        Then([this, count = count] {
+            EXPECT_NE(Console().Text(0).find("/hostile.zip/*.*"), std::string::npos) << Dump();
+            EXPECT_NE(Console().Text(1, 21, 38).find(count), std::string::npos) << Dump();
+            Keys({ESC});
+        });
+        ThenQuit();
+        Run();
+    }
+}
+
+TEST_F(ArchivePanelTest, NamesAsStoredWithAMarkForNul) {
+    archive::WriteBytes(dir_ / "names.zip",
+                        archive::BuildZip({{"README", 1}, {"readme", 2}, {std::string("x\0hidden", 8), 3}, {".", 4},
+                                           {"../up", 5}, {"/etc/passwd", 6}},
+                                          false));
+    Keys({END, RETURN});
+    Then([this] {
+        // "..", then the members in their case; "." is none, unsafe paths are files as they are.
+        EXPECT_TRUE(Shows(1, 1, {"..", "../up", "/etc/passwd", "README", "readme",
+                                 "x" + std::string(archive::kNulMark) + "hidden"}))
+            << Dump();
+        EXPECT_NE(Console().Text(1, 21, 38).find("/6 "), std::string::npos) << Dump();
+        Keys({ESC});
     });
     ThenQuit();
     Run();

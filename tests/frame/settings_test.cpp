@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -244,6 +245,23 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsAndIsCreated) {
     EXPECT_EQ(screen::Screen().colours, defaults_);
     EXPECT_TRUE(std::equal(std::begin(s.colours), std::end(s.colours), defaults_.begin()));
     ExpectWrittenBack();
+}
+
+TEST_F(SettingsTest, FifosInPlaceOfTheFilesReadAsMissingAndStay) {
+    ASSERT_EQ(mkfifo(settings_.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir_ / "QD2.__S").c_str(), 0600), 0);
+    frame::LoadSettings(settings_);  // would wait for a writer if it opened the FIFO
+    EXPECT_EQ(frame::Option(3), 1);  // the defaults of a missing file
+    std::string left = "?";
+    std::string right = "?";
+    frame::ReadPreviousDirectories(left, right);
+    EXPECT_EQ(left, "");
+    EXPECT_EQ(right, "");
+    EXPECT_FALSE(frame::SaveSettings(settings_));
+    frame::WritePreviousDirectories((dir_ / "a").string(), "");
+    EXPECT_TRUE(fs::is_fifo(settings_));
+    EXPECT_TRUE(fs::is_fifo(dir_ / "QD2.__S"));
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"QD2.SET", "QD2.__S"}));
 }
 
 TEST_F(SettingsTest, EveryLoadSetsMarkVersionLayoutClockAndProfile) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/panel_run.hpp"
 #include "frame/settings.hpp"
 #include "input/keys.hpp"
 #include "menus/help.hpp"
@@ -313,10 +314,10 @@ protected:
         screen::ResetFrameSets();
         ScreenTest::TearDown();
     }
-    int Run(std::vector<const char*> args) {
+    int Run(std::vector<const char*> args, frame::PanelRunFn panelRun = FakePanelRun) {
         args.insert(args.begin(), "quilldeck");
         args.push_back(nullptr);
-        return frame::RunProgram(static_cast<int>(args.size()) - 1, const_cast<char**>(args.data()), FakePanelRun);
+        return frame::RunProgram(static_cast<int>(args.size()) - 1, const_cast<char**>(args.data()), panelRun);
     }
     void Restart(int cols, int rows) {
         StartScreen(cols, rows);
@@ -403,6 +404,31 @@ TEST_F(StartupRunTest, PreviousDirectoriesReplaceTheSwitches) {
     Run({"/1/x", "/2/y"});
     EXPECT_EQ(gRuns[0].left, "/x");
     EXPECT_EQ(gRuns[0].right, "/y");
+}
+
+TEST_F(StartupRunTest, RelativeStartDirectoriesAreTakenFromTheStartDirectory) {
+    fs::create_directories(Path("start/left/inner"));
+    fs::create_directories(Path("start/right"));
+    const std::string saved = platform::CurrentDirectory();
+    ASSERT_EQ(platform::SetCurrentDirectory(Path("start")), platform::OsError::NoError);
+    // The real panels: the second panel's title names start/right, not start/left/right.
+    bool checked = false;
+    Console().OnStarved([&] {
+        if (!checked) {
+            checked = true;
+            // Below the menu bar; the titles are cut at the front.
+            EXPECT_NE(Console().Text(0, 1, 40).find("/start/left/*.* "), std::string::npos) << Dump();
+            EXPECT_NE(Console().Text(40, 1, 40).find("/start/right/*.* "), std::string::npos) << Dump();
+            EXPECT_TRUE(Shows(1, 3, {"inner"})) << Dump();
+            Keys({input::ESC});
+        } else {
+            Keys({'y'});  // the exit question
+        }
+    });
+    EXPECT_EQ(Run({"/1left", "/2right"}, frame::PanelRun), 0);
+    Console().OnStarved(nullptr);
+    platform::SetCurrentDirectory(saved);
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(StartupRunTest, ScreenSizeSwitches) {

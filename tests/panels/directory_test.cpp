@@ -385,15 +385,19 @@ TEST_F(DirectoryTest, ArchiveMembers) {
             InsertArchiveEntry(*panel_.list, panel_, e);
         }
     };
+    // Names keep their case, so Sub and sub are two directories; "./" is no entry.
     fill("arc.zip/*.*", 8);
-    EXPECT_EQ(ListNames(), (Names{"..", "other", "sub", "a.c", "b.txt"}));
-    EXPECT_EQ(panel_.entryCount, 5);
+    EXPECT_EQ(ListNames(), (Names{"..", "Other", "Sub", "sub", "a.c", "B.TXT"}));
+    EXPECT_EQ(panel_.entryCount, 6);
     EXPECT_EQ(panel_.totalBytes, 6);
-    fill("arc.zip/SUB/*.c", 8);
-    EXPECT_EQ(ListNames(), (Names{"..", "deep", "x.c"}));
+    fill("arc.zip/Sub/*.c", 8);
+    EXPECT_EQ(ListNames(), (Names{"..", "x.c"}));
     EXPECT_EQ(panel_.totalBytes, 1);
+    fill("arc.zip/sub/*.*", 8);
+    EXPECT_EQ(ListNames(), (Names{"..", "deep", "y.h"}));
+    EXPECT_EQ(panel_.totalBytes, 3);
     fill("arc.zip", std::string::npos);  // no separator: every member, no prefix test
-    EXPECT_EQ(ListNames(), (Names{"..", "other", "sub", "a.c", "b.txt"}));
+    EXPECT_EQ(ListNames(), (Names{"..", "Other", "Sub", "sub", "a.c", "B.TXT"}));
 }
 
 TEST_F(DirectoryTest, ArchiveListsFollowTheSortMode) {

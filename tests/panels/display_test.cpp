@@ -498,6 +498,23 @@ TEST_F(DisplayFileTest, WriteFileListInEachForm) {
     }
 }
 
+TEST_F(DisplayFileTest, WriteFileListPadsNamesByCells) {
+    Add("\xc3\xa4pfel.txt", 0, 5);       // two-byte letters, one cell each
+    Add("\xe6\x97\xa5\xe6\x9c\xac.txt", 0, 6);  // wide characters, two cells each
+    Add("e\xcc\x81t\xc3\xa9", 0, 7);    // a combining accent takes no cell
+    Add("plain.txt", 0, 8);
+    panel_.path = dir_;
+    panel_.nameCase = 2;
+    panel_.displayFlags = kDisplayLong;
+    Keys({input::RETURN});
+    ASSERT_EQ(WriteFileList(panel_.listHead, panel_, "_ZB_.LST"), 0);
+    EXPECT_EQ(Read(dir_ + "/_ZB_.LST"),
+              "\n\xc3\xa4pfel.txt               5 ....  "
+              "\n\xe6\x97\xa5\xe6\x9c\xac.txt                6 ....  "
+              "\ne\xcc\x81t\xc3\xa9                     7 ....  "
+              "\nplain.txt               8 ....  ");
+}
+
 TEST_F(DisplayFileTest, WriteFileListGlobalLongFormAndFailures) {
     SetTreeDirectoryResolver(TreeDirectory);
     const std::string etc = "/etc";

@@ -221,10 +221,23 @@ TEST_F(DrivesTest, EachDriveKeepsItsCurrentDirectory) {
     // A failed change leaves everything as it was.
     EXPECT_EQ(SetCurrentDirectory(dir_ + "/d/missing"), OsError::PathNotFound);
     EXPECT_EQ(CurrentDirectory(), dir_ + "/d/sub");
-    // A remembered directory that was removed: the drive starts again at its mount point.
+    // A remembered directory that was removed: the drive starts again at the nearest one above it.
+    ASSERT_EQ(SetCurrentDirectory(dir_ + "/d/sub/deeper"), OsError::NoError);
     ASSERT_EQ(SelectDrive(5), OsError::NoError);
-    fs::remove_all(dir_ + "/d/sub");
+    fs::remove_all(dir_ + "/d/sub/deeper");
     ASSERT_EQ(SelectDrive(4), OsError::NoError);
+    EXPECT_EQ(CurrentDirectory(), dir_ + "/d/sub");
+    // The current directory removed under the program keeps its name, and the drive goes up from it.
+    fs::create_directories(dir_ + "/d/sub/x/y");
+    ASSERT_EQ(SetCurrentDirectory(dir_ + "/d/sub/x/y"), OsError::NoError);
+    fs::remove_all(dir_ + "/d/sub");
+    EXPECT_EQ(CurrentDirectory(), dir_ + "/d/sub/x/y");
+    EXPECT_EQ(CurrentDrive(), 4);
+    ASSERT_EQ(SelectDrive(4), OsError::NoError);
+    EXPECT_EQ(CurrentDirectory(), dir_ + "/d");
+    // A drive is probed at its mount point: one that is gone is not ready.
+    fs::remove_all(dir_ + "/e");
+    EXPECT_EQ(SelectDrive(5), OsError::DriveNotReady);
     EXPECT_EQ(CurrentDirectory(), dir_ + "/d");
 }
 

@@ -185,13 +185,14 @@ TEST(TerminalConsole, ResizeBreakSuspendAndResume) {
     EXPECT_EQ(cols, 100);
     EXPECT_EQ(rows, 30);
 
-    // SIGINT from outside wakes a wait for ever, with the break request set.
+    // SIGINT from outside wakes a wait for ever with a break event, the break request set.
     BreakRequest() = 0;
     std::thread interrupter([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         kill(getpid(), SIGINT);
     });
-    EXPECT_FALSE(console.WaitInput(event, -1));
+    ASSERT_TRUE(console.WaitInput(event, -1));
+    EXPECT_EQ(event.kind, InputKind::Break);
     interrupter.join();
     EXPECT_EQ(BreakRequest(), 2);
     BreakRequest() = 0;
