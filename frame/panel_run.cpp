@@ -356,10 +356,7 @@ void OnePass(LoopState& loop) {
     AskAbortOnBreak();
 
     int key = loop.treeFocus && HasTreeColumn(loop) ? RunTreeFocus(loop) : ReadPanelKey(loop);
-    if (key == input::KEY_SHIFT_CHANGE) {  // the tree column saw the terminal's new size
-        ++gScreenGeneration;
-        key = 0;
-    }
+    if (key == input::KEY_SHIFT_CHANGE) key = 0;  // the tree column saw a new size: the next pass lays it out
     key = TranslateLayoutKey(key, loop.commandLine, p.cursor, p, loop.userPage != 0);
     if (key != 0 && IsMenuBarHotkey(key)) {
         const int code = menus::RunMenuBar(PanelMenuBar(), false, key);

@@ -74,6 +74,7 @@ struct View {
     int resultKey = 0;
     bool done = false;
     std::optional<std::string> result;
+    int generation = screen::Screen().sizeGeneration;  // the screen size the window was drawn for
 
     int Rows() const { return std::max(tree.window->height - 2, 1); }
 };
@@ -491,7 +492,10 @@ bool Act(View& v, int key) {
 int NextKey(View& v, bool first) {
     for (;;) {
         const int key = v.mode == kTreeFocus && !first ? screen::DelayUnlessKey(kPauseUnits) : input::ReadKey();
-        if (key == input::KEY_SHIFT_CHANGE && v.mode == kTreeFocus && input::TakeResize()) return key;
+        if (key == input::KEY_SHIFT_CHANGE && v.mode == kTreeFocus &&
+            (input::TakeResize() || v.generation != screen::Screen().sizeGeneration)) {
+            return key;
+        }
         if (key != input::KEY_IDLE && key != input::KEY_SHIFT_CHANGE) return key;
         if (v.mode == kTreeFocus && !first) return 0;
     }

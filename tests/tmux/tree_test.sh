@@ -31,7 +31,7 @@ tmux_keys Down Down
 wait_for "Search: *$"
 wait_for "^$(printf %s "$work" | sed 's/[][\.*^$/]/\\&/g')/beta "
 tmux_keys Enter
-wait_for 'beta/\*\.\* ─'
+wait_for 'beta/\*\.\* ─*┐'
 expect_match "$(screen_text)" "in-beta \\.txt" "the panel shows the picked directory"
 
 # Two lists -> one list -> list and tree.
@@ -41,7 +41,7 @@ wait_for '┌─+ / ─+┐$'
 tmux_keys Tab
 wait_for '╔═+ / ═+╗$'
 tmux_keys Up
-wait_for 'alpha/\*\.\* ─+┐╔'
+wait_for 'alpha/\*\.\* ─*┐╔'
 expect_match "$(screen_text)" "│inner" "the list follows the tree's cursor"
 tmux_keys Tab
 wait_for '┌─+ / ─+┐$'
