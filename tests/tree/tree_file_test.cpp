@@ -137,3 +137,33 @@ TEST(TreeFileFormat, RecordsThatAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A volume on a removable device gets A:; its tree file is not trusted after another drive's tree
+// or in the single-list layout, since the medium may have changed under the same letter.
+TEST_F(TreeDriveTest, ARemovableDriveIsScannedAgainWhenItsFileMayBeStale) {
+    std::filesystem::create_directories(settings_ / "sys/sdz9");
+    WriteBytes(settings_ / "sys/sdz9/removable", "1\n");
+    platform::MountSource source;
+    source.tableText = "/dev/sda1 / ext4 rw 0 0\n/dev/sdz9 " + root_ + " vfat rw 0 0\n";
+    source.sysBlockDir = settings_ / "sys";
+    source.labelDir = settings_ / "no-labels";
+    platform::SetMountSource(source);
+    platform::SetCurrentDirectory(root_);
+    drive_.Directory("Real");
+    const std::string file = frame::TreeDirectoryOf(frame::SettingsPath()) + "/QD_A.TRE";
+    WriteBytes(file, Record(0, root_) + Record(1, "ghost"));
+    tree::DirectoryTree t;
+    tree::LoadTree(t, tree::kLoadFromFile, 1);  // the first tree of the run: scanned
+    EXPECT_EQ(t.drive, 'A');
+    EXPECT_EQ(tree::TreeText(t), "──" + root_ + "\n  └─Real\n");
+    EXPECT_NE(tree::FindNodeByPath(t, root_ + "/REAL"), nullptr);  // names fold on VFAT
+    WriteBytes(file, Record(0, root_) + Record(1, "ghost"));
+    tree::LoadTree(t, tree::kLoadFromFile, 1);  // the same drive again: the file is used
+    EXPECT_EQ(tree::TreeText(t), "──" + root_ + "\n  └─ghost\n");
+    tree::LoadTree(t, tree::kLoadFromFile, 0);  // the single list: scanned
+    EXPECT_EQ(tree::TreeText(t), "──" + root_ + "\n  └─Real\n");
+}
+
+}  // namespace

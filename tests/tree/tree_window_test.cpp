@@ -134,6 +134,18 @@ TEST_F(TreeWindowTest, OpeningInADirectoryTheFileLacksReadsOnlyTheWayThere) {
     EXPECT_EQ(platform::CurrentDirectory(), root_);
 }
 
+TEST_F(TreeWindowTest, AltPWritesTheTreeAsTextIntoTheStartDirectory) {
+    Paced({'+', ALT_P});
+    Then([this] {
+        EXPECT_NE(Dump().find(" Filename : " + root_ + "/_zb_"), std::string::npos) << Dump();
+        Paced({RETURN});
+    });
+    Then([this] { Paced({ESC}); });
+    Run();
+    EXPECT_EQ(ReadBytes(root_ + "/_zb_.tre"),
+              "──" + root_ + "\n  ├─a\n  │ ├─a1\n  │ └─a2\n  ├─b\n  └─c\n    └─c1\n");
+}
+
 bool MakeForTest(std::string_view path) { return std::filesystem::create_directory(std::string(path)); }
 bool DeleteBelowForTest(std::string_view path) {
     for (const auto& entry : std::filesystem::directory_iterator(std::string(path))) {
