@@ -1,6 +1,7 @@
 // The directory tree in the panel run: the tree column of the layouts 1 and 2 with its focus,
 // the tree kept in step with the list, the stand-alone tree window of the tree command, and the
 // tree's access to the file operations.
+#include <string_view>
 #include <vector>
 
 #include "frame/panel_loop.hpp"
@@ -94,8 +95,9 @@ void TreeFollowsList(LoopState& loop) {
     std::vector<std::string> names;
     for (const panels::FileNode* n = *p.list; n; n = n->next) {
         if (!n->entry || panels::IsErrorEntry(n) || !(n->entry->attributes & panels::kAttrDirectory)) continue;
-        if (n->entry->name == ".." || n->entry->isLink) continue;
-        names.push_back(n->entry->name);
+        const std::string_view name = n->entry->name;
+        if (name == ".." || n->entry->isLink) continue;
+        names.emplace_back(name);
     }
     // An unreadable directory lists ".." alone: that tells nothing about its subdirectories.
     if (*p.list && panels::IsErrorEntry(*p.list)) return;

@@ -3,6 +3,7 @@
 #include "tree/tree_window.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "frame/settings.hpp"
@@ -233,28 +234,28 @@ std::vector<screen::MouseArea> ClickAreas(const View& v) {
     areas.push_back({MouseAreaCol(left), MouseAreaRow(w.top + 1), MouseAreaCol(right), MouseAreaRow(bottom - 1),
                      screen::kMouseListClick, screen::kMouseListRightClick, screen::kMouseAreaPlain});
     if (const screen::TextWindow* k = v.tree.keyWindow) {
+        // Each "^" and digit begins a label, except the "^0" of "^1^0"; the "^"s take no cell.
         const int row = k->top + k->height - 1;
         const std::string_view labels = kKeyLabels;
         int col = 0;
         int label = -1;
         int start = 0;
-        for (std::size_t i = 0; i < labels.size(); ++i) {
-            if (labels[i] == '^') {
-                if (i + 2 < labels.size() && labels[i + 1] == '1' && labels[i + 2] == '^') continue;  // "^1^0"
-                if (label >= 0 && label < 10) {
-                    areas.push_back({MouseAreaCol(start), MouseAreaRow(row), MouseAreaCol(col - 1), MouseAreaRow(row),
-                                     kLabelKeys[label], 0, screen::kMouseAreaPlain});
-                }
-                ++label;
-                start = col;
-                continue;
-            }
-            ++col;
-        }
-        if (label >= 0 && label < 10) {
+        const auto close = [&] {
+            if (label < 0 || label >= static_cast<int>(std::size(kLabelKeys))) return;
             areas.push_back({MouseAreaCol(start), MouseAreaRow(row), MouseAreaCol(col - 1), MouseAreaRow(row),
                              kLabelKeys[label], 0, screen::kMouseAreaPlain});
+        };
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            if (labels[i] != '^') {
+                ++col;
+                continue;
+            }
+            if (i >= 2 && labels[i - 2] == '^' && labels[i - 1] == '1') continue;
+            close();
+            ++label;
+            start = label == 0 ? 0 : col;
         }
+        close();
     }
     areas.push_back(screen::kMouseAreaEnd);
     return areas;
@@ -504,9 +505,8 @@ int NextKey(View& v, bool first) {
 void RunLoop(View& v) {
     bool first = true;
     while (!v.done) {
-        const std::vector<screen::MouseArea> areas = ClickAreas(v);
-        std::vector<screen::MouseArea> table = areas;
-        screen::MouseAreaGuard guard(table.data());
+        std::vector<screen::MouseArea> areas = ClickAreas(v);
+        screen::MouseAreaGuard guard(areas.data());
         ShowKeyWindow(v);
         int key = NextKey(v, first);
         first = false;

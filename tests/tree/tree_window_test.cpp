@@ -134,6 +134,17 @@ TEST_F(TreeWindowTest, OpeningInADirectoryTheFileLacksReadsOnlyTheWayThere) {
     EXPECT_EQ(platform::CurrentDirectory(), root_);
 }
 
+TEST_F(TreeWindowTest, AClickMovesTheCursor) {
+    Paced({'*'});
+    Then([this] { Click(8, 3); });
+    Then([this] {
+        EXPECT_TRUE(AttrIs(7, 3, 3, 1, Selected())) << Dump();  // a1
+        Click(5, 6);
+    });
+    Then([this] { Paced({RETURN}); });
+    EXPECT_EQ(Run(), root_ + "/b");
+}
+
 TEST_F(TreeWindowTest, AltPWritesTheTreeAsTextIntoTheStartDirectory) {
     Paced({'+', ALT_P});
     Then([this] {
