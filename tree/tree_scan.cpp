@@ -210,7 +210,8 @@ TreeNode* RereadSubtree(DirectoryTree& tree, TreeNode* node, int maxDepth) {
 
 TreeNode* AddDirectoryNode(DirectoryTree& tree, std::string_view path) {
     std::string_view name;
-    const std::string parentPath = ParentOf(StripSlash(std::string(path)), name);
+    const std::string full = StripSlash(std::string(path));
+    const std::string parentPath = ParentOf(full, name);
     TreeNode* parent = parentPath.empty() || name.empty() ? nullptr : FindNodeByPath(tree, parentPath);
     if (!parent) return nullptr;
     for (TreeNode* c = parent->next; c && c->level > parent->level; c = c->after) {

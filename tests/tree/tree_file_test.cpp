@@ -119,7 +119,7 @@ TEST(TreeFileFormat, RecordsThatAreRefused) {
         {"a name with a slash", root + Record(1, "a/b")},
         {"a name of dots", root + Record(1, "..")},
         {"a relative root", Record(0, "r")},
-        {"a name without its zero", root + std::string("\x02\x00\x01\x00ab", 6)},
+        {"a name without its zero", root + std::string("\x02\x00\x01\x00" "ab", 6)},
         {"a name twice in one directory", root + Record(1, "a") + Record(2, "x") + Record(1, "a")},
     };
     for (const auto& c : cases) {
