@@ -101,7 +101,10 @@ void TreeFollowsList(LoopState& loop) {
     }
     // An unreadable directory lists ".." alone: that tells nothing about its subdirectories.
     if (*p.list && panels::IsErrorEntry(*p.list)) return;
-    if (tree::SyncChildren(*loop.tree, p.path, std::move(names))) loop.treeShown.clear();
+    tree::DirectoryTree& t = *loop.tree;
+    if (t.drive != platform::DriveLetter(platform::DriveOfPath(p.path))) return;  // the column loads that drive
+    if (!tree::FindNodeByPath(t, p.path)) tree::ReadTowards(t, p.path);
+    if (tree::SyncChildren(t, p.path, std::move(names))) loop.treeShown.clear();
 }
 
 void TreeCommand(LoopState& loop) {
