@@ -389,7 +389,7 @@ void About() {
 
 void ApplyLayout(LoopState& loop) {
     FilePanel* first = loop.firstPanel;
-    if (loop.global) return;
+    if (loop.global || viewer::AutoviewOpen(loop.autoview)) return;
     const std::uint32_t wanted = Setup().panelLayout;
     if (first->layout == wanted) return;
     // The tree-oriented list holds no directories: it is read with them again.
@@ -437,7 +437,7 @@ void MoveCursor(LoopState& loop, int delta) {
 void Dispatch(LoopState& loop, int key) {
     FilePanel& p = *loop.panel;
     if (key == input::TAB || key == input::SH_TAB) {
-        SwitchPanels(loop);
+        if (!RunAutoview(loop)) SwitchPanels(loop);
         return;
     }
     const CommandEntry* entry = FindCommand(key);
@@ -539,6 +539,11 @@ void Dispatch(LoopState& loop, int key) {
             break;
         case Command::About: About(); break;
         case Command::OpenArchive: OpenArchive(loop); break;
+        case Command::TextView:
+        case Command::HexView:
+            if (entry->scope == Scope::Current) ViewCurrentFile(loop, entry->command == Command::HexView);
+            break;
+        case Command::Autoview: ToggleAutoview(loop); break;
         case Command::QuickSearch: QuickSearch(loop); break;
         case Command::Tree: TreeCommand(loop); break;
         case Command::Redraw: loop.fullRedraw = true; break;

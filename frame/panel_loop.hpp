@@ -9,6 +9,7 @@
 #include "panels/file_list.hpp"
 #include "screen/window.hpp"
 #include "tree/tree.hpp"
+#include "viewer/autoview.hpp"
 
 namespace frame {
 
@@ -36,6 +37,7 @@ struct LoopState {
     std::unique_ptr<tree::DirectoryTree> tree;  // the tree of the layouts 1 and 2
     bool treeFocus = false;                   // the tree column has the focus
     std::string treeShown;                    // the directory the tree column was drawn for
+    viewer::Autoview autoview;                // the autoview window, while it is on
 };
 
 // The list windows' geometry of the loop's layout.
@@ -99,6 +101,17 @@ int RunTreeFocus(LoopState& loop);
 void TreeFollowsList(LoopState& loop);
 // The tree command: the focus to the tree column, or the stand-alone tree window.
 void TreeCommand(LoopState& loop);
+// The viewer in the panels: the file under the cursor on the whole screen; the autoview window
+// on or off, closed, drawn for the cursor's file, and run
+// interactively (false when it is not open in two lists, so that Tab switches panels).
+void ViewCurrentFile(LoopState& loop, bool hex);
+void ToggleAutoview(LoopState& loop);
+void CloseAutoview(LoopState& loop);
+void ShowAutoview(LoopState& loop);
+bool RunAutoview(LoopState& loop);
+// 'v', 'V' and Alt-V become the internal viewer's 'z' and Alt-Z when no viewer program is set or
+// it does not exist.
+int ViewerProgramFallback(int key);
 
 // Carries out one key of the command vocabulary.
 void Dispatch(LoopState& loop, int key);

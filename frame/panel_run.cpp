@@ -25,6 +25,7 @@
 #include "platform/signals.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
+#include "viewer/search.hpp"
 
 namespace frame {
 
@@ -321,6 +322,8 @@ void CloseBackground(LoopState& loop) {
 void RebuildLoopScreen(LoopState& loop) {
     screen::BeginDeferredRefresh(2);
     input::CloseCommandLine();
+    const bool autoview = viewer::AutoviewOpen(loop.autoview);
+    CloseAutoview(loop);
     CloseLoopWindows(loop);
     CloseBackground(loop);
     loop.screenGeneration = ScreenGeneration();
@@ -330,6 +333,7 @@ void RebuildLoopScreen(LoopState& loop) {
         if (panel) PlaceCursorOn(*panel, panel->cursor);
     }
     DrawLoopScreen(loop);
+    if (autoview) ToggleAutoview(loop);
     screen::EndDeferredRefresh(2);
     screen::ShowAll();
 }
@@ -354,6 +358,7 @@ void OnePass(LoopState& loop) {
     panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
     if (HasTreeColumn(loop) && loop.treeShown != p.path && !loop.treeFocus) DrawTreeColumn(loop);
     AskAbortOnBreak();
+    ShowAutoview(loop);
 
     int key = loop.treeFocus && HasTreeColumn(loop) ? RunTreeFocus(loop) : ReadPanelKey(loop);
     if (key == input::KEY_SHIFT_CHANGE) key = 0;  // the tree column saw a new size: the next pass lays it out
@@ -374,6 +379,7 @@ void OnePass(LoopState& loop) {
     }
     if (key != 0) key = TranslateMenuCommand(key, p);
     key = HandleMouseKey(loop, key);
+    key = ViewerProgramFallback(key);
     if (key != 0) Dispatch(loop, key);
 }
 
@@ -466,7 +472,7 @@ void CloseLoopWindows(LoopState& loop) {
 void SwitchPanels(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
     if (HasTreeColumn(loop)) {
-        loop.treeFocus = !loop.treeFocus;
+        if (!viewer::AutoviewOpen(loop.autoview)) loop.treeFocus = !loop.treeFocus;
         return;
     }
     if (p.layout != panels::kLayoutTwoLists || loop.global) return;
@@ -490,7 +496,7 @@ void SwitchPanels(LoopState& loop) {
 
 void CycleLayout(LoopState& loop) {
     panels::FilePanel* first = loop.firstPanel;
-    if (Setup().allWindowsOff || loop.global) return;
+    if (Setup().allWindowsOff || loop.global || viewer::AutoviewOpen(loop.autoview)) return;
     // 0 -> 1 (list and tree), 1 or 2 -> 3 (two lists), 3 -> 0.
     const std::uint32_t was = first->layout;
     const std::uint32_t next = was == panels::kLayoutSingle ? panels::kLayoutTree
@@ -539,6 +545,7 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     while (!loop.quit) OnePass(loop);
 
     input::CloseCommandLine();
+    CloseAutoview(loop);
     CloseLoopWindows(loop);
     CloseBackground(loop);
     WritePreviousDirectories(loop.firstPanel->path, loop.firstPanel->next ? loop.firstPanel->next->path : std::string());
@@ -566,6 +573,7 @@ int OpenArchivePanel(int mode, int layout, const std::string& archiveName) {
 }
 
 int PanelRun(int mode, int layout, const std::string* left, const std::string* right) {
+    viewer::SharedSearch().text.clear();  // every panel run starts without a search text
     const std::string saved = platform::CurrentDirectory();
     auto first = NewPanel(static_cast<std::uint32_t>(layout));
     EnterStartDirectory(left);

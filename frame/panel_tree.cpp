@@ -13,6 +13,7 @@
 #include "platform/file_system.hpp"
 #include "tree/tree_scan.hpp"
 #include "tree/tree_window.hpp"
+#include "viewer/autoview.hpp"
 
 namespace frame {
 
@@ -56,6 +57,11 @@ void CloseTreeColumn(LoopState& loop) {
 
 void DrawTreeColumn(LoopState& loop) {
     if (!HasTreeColumn(loop)) return;
+    // The autoview window lies over the tree: the tree is drawn again once it has closed.
+    if (viewer::AutoviewOpen(loop.autoview)) {
+        loop.treeShown.clear();
+        return;
+    }
     int resultKey = 0;
     (void)tree::OpenTreeWindow(loop.panel->path, tree::kTreeDrawOnly, true, TreeOf(loop), resultKey, LayoutOf(loop),
                                ColumnPlace(loop));
@@ -109,7 +115,7 @@ void TreeFollowsList(LoopState& loop) {
 
 void TreeCommand(LoopState& loop) {
     if (HasTreeColumn(loop)) {
-        loop.treeFocus = true;
+        if (!viewer::AutoviewOpen(loop.autoview)) loop.treeFocus = true;
         return;
     }
     panels::FilePanel& p = *loop.panel;
