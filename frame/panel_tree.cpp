@@ -62,9 +62,16 @@ void DrawTreeColumn(LoopState& loop) {
         loop.treeShown.clear();
         return;
     }
-    int resultKey = 0;
-    (void)tree::OpenTreeWindow(loop.panel->path, tree::kTreeDrawOnly, true, TreeOf(loop), resultKey, LayoutOf(loop),
-                               ColumnPlace(loop));
+    for (int pass = 0; pass < 2; ++pass) {
+        int resultKey = 0;
+        (void)tree::OpenTreeWindow(loop.panel->path, tree::kTreeDrawOnly, true, TreeOf(loop), resultKey,
+                                   LayoutOf(loop), ColumnPlace(loop));
+        loop.treeShown = loop.panel->path;
+        // The list's directories are the subdirectories of the marked one: drawn again when they
+        // were new to the tree.
+        TreeFollowsList(loop);
+        if (!loop.treeShown.empty()) break;
+    }
     loop.treeShown = loop.panel->path;
 }
 

@@ -142,6 +142,16 @@ TEST_F(TreeLayoutTest, AltF10ShowsTheTreeAndThePanelTakesThePickedDirectory) {
     Run(3);
 }
 
+TEST_F(TreeLayoutTest, EnteringADirectoryInTheListShowsItsSubdirectoriesInTheTree) {
+    Then([this] { Keys({DOWN, RETURN}); });
+    Then([this] {
+        EXPECT_TRUE(Shows(41, 1, {"  ├─a ", "  │ └─a1 ", "  └─b "})) << Dump();
+        EXPECT_TRUE(AttrIs(45, 1, 2, 1, screen::Colour(screen::ColourSlot::selectedFiles)));
+        Keys({ESC});
+    });
+    Run(1);
+}
+
 TEST_F(TreeLayoutTest, ADirectoryThatAppearsUnderTheListJoinsTheTree) {
     Then([this] {
         std::filesystem::create_directory(root_ + "/Bnew");
