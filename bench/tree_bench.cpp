@@ -162,8 +162,8 @@ void TreeWindowKeys(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ScanGeneratedTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(FindXdevGeneratedTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanGeneratedTree)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindXdevGeneratedTree)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(LinkLargeTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindNodesByPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreeWindowKeys)->Unit(benchmark::kMillisecond);

@@ -24,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(tree::EncodeTreeFile(t) == bytes);
     FUZZ_CHECK(tree::CountNodes(&t.root) == t.count);
     int checked = 0;
+    int index = 0;
     for (const tree::TreeNode* n = &t.root; n; n = n->next) {
         FUZZ_CHECK(!n->next || n->next->prev == n);
+        FUZZ_CHECK(tree::IndexOfNode(n) == index++);
         FUZZ_CHECK(screen::TextLength(n->graphics) == 2 * n->level + 2);
         if (n->level > 0) FUZZ_CHECK(n->parent->level + 1 == n->level);
         // Lookups by path stay bounded in work: a few hundred nodes are enough to check them.

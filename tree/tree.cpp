@@ -41,6 +41,7 @@ void ClearTree(DirectoryTree& tree) {
     tree.root.parent = &tree.root;
     tree.root.after = nullptr;
     tree.root.level = 0;
+    tree.root.index = 0;
     tree.root.name.clear();
     tree.root.graphics.clear();
     tree.count = 1;
@@ -73,7 +74,9 @@ void RecomputeLinks(DirectoryTree& tree) {
     // ancestor has a later sibling.
     std::vector<TreeNode*> lastOnLevel;
     std::vector<bool> laterSibling;
+    int index = 0;
     for (TreeNode* n = &tree.root; n; n = n->next) {
+        n->index = index++;
         const std::size_t level = n->level;
         if (lastOnLevel.size() <= level) {
             lastOnLevel.resize(level + 1, nullptr);
@@ -229,11 +232,7 @@ TreeNode* MoveNodes(TreeNode* node, int count, int* steps) {
     return node;
 }
 
-int IndexOfNode(const TreeNode* node) {
-    int index = 0;
-    for (const TreeNode* n = node; n && n->prev; n = n->prev) ++index;
-    return index;
-}
+int IndexOfNode(const TreeNode* node) { return node ? node->index : 0; }
 
 int CountNodes(const TreeNode* first) {
     int count = 0;

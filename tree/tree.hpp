@@ -20,6 +20,7 @@ struct TreeNode {
     TreeNode* after = nullptr;   // the first later node that is not deeper: the end of the subtree
     std::string graphics;        // the line-drawing prefix, two cells per level and two of its own
     std::uint16_t level = 0;     // 0 the root, 1 its subdirectories, ...
+    int index = 0;               // the position in the list (the root 0), set with the links
     std::string name;            // the root: the drive's mount point; others: the plain name
 };
 
@@ -45,7 +46,7 @@ struct DirectoryTree {
 void ClearTree(DirectoryTree& tree);
 // Inserts a new node right after `at` (it becomes at's next); the links are recomputed later.
 TreeNode* InsertAfter(DirectoryTree& tree, TreeNode* at, std::uint16_t level, std::string name);
-// Parents, subtree ends, graphics prefixes and the count, in two passes over the list.
+// Parents, subtree ends, graphics prefixes, positions and the count, in two passes over the list.
 void RecomputeLinks(DirectoryTree& tree);
 // Frees every descendant of node (a collapse). The links must be recomputed afterwards.
 void RemoveDescendants(DirectoryTree& tree, TreeNode* node);
@@ -67,7 +68,7 @@ TreeNode* PreviousSameLevel(TreeNode* node);                       // null when 
 TreeNode* NextSameLevel(TreeNode* node);                           // the last node when there is none
 TreeNode* LastNode(TreeNode* node);
 TreeNode* MoveNodes(TreeNode* node, int count, int* steps = nullptr);  // stops at the ends
-int IndexOfNode(const TreeNode* node);                             // 0 for the root
+int IndexOfNode(const TreeNode* node);                             // 0 for the root; as of the last link
 int CountNodes(const TreeNode* first);
 
 }  // namespace tree
