@@ -32,7 +32,7 @@ constexpr const char* kKeyLabels =
     " ^1Help   ^2       ^3Read  ^4Search^5Expand^6Collaps ^7MkDir  ^8Delete  ^9PullDn  ^1^0    ";
 // The key each label of the key line gives when clicked, in the order of the labels.
 constexpr int kLabelKeys[] = {',', 0x16E, input::F3, input::F4, '+', '-', input::F2, input::DEL, input::F9, input::ESC};
-constexpr int kOptionReadTreeQuestion = 6;
+constexpr int kOptionRefreshWithoutQuestion = 6;
 constexpr std::size_t kMaxSearch = 40;
 constexpr int kPauseUnits = 10;  // 320 ms
 
@@ -163,19 +163,23 @@ void Reposition(View& v, TreeNode* node) {
     DrawAll(v);
 }
 
+// Whether a tree that no longer matches the disk is read again: without a question when "Refresh
+// tree automatic without question" is on, after one otherwise.
+bool ReadAgainAllowed() {
+    return frame::Option(kOptionRefreshWithoutQuestion) ||
+           screen::YesNoBox(1, " %s, Read Tree  ? ", " Directory access error ") == 'Y';
+}
+
 // The node of the current directory, reading towards it when the tree does not hold it yet; the
-// whole tree is read again when the directory lies elsewhere (after the question when option 6 is
-// on). The root when nothing is found.
+// whole tree is read again when the directory lies elsewhere, without a question when "Refresh
+// tree automatic without question" is on and after one otherwise. The root when nothing is found.
 TreeNode* FindCurrent(DirectoryTree& tree, int layout) {
     const std::string current = platform::CurrentDirectory();
     if (TreeNode* node = FindNodeByPath(tree, current)) return node;
     if (FindNearestAncestor(tree, current)) {
         if (TreeNode* node = ReadTowards(tree, current)) return node;
     }
-    if (frame::Option(kOptionReadTreeQuestion) &&
-        screen::YesNoBox(1, " %s, Read Tree  ? ", " Directory access error ") != 'Y') {
-        return &tree.root;
-    }
+    if (!ReadAgainAllowed()) return &tree.root;
     TreeScan().recursive = false;
     LoadTree(tree, kLoadScan, layout);
     TreeNode* node = ReadTowards(tree, current);
@@ -297,6 +301,11 @@ void Choose(View& v) {
         if (platform::SetCurrentDirectory(path) == platform::OsError::NoError) {
             Finish(v, 0, path);
             return;
+        }
+        // The directory is gone: the tree no longer matches the disk.
+        if (ReadAgainAllowed()) {
+            TreeScan().recursive = false;
+            LoadTree(v.tree, kLoadScan, v.layout);
         }
         Reposition(v, FindCurrent(v.tree, v.layout));
         return;

@@ -157,6 +157,31 @@ TEST_F(TreeWindowTest, AltPWritesTheTreeAsTextIntoTheStartDirectory) {
               "──" + root_ + "\n  ├─a\n  │ ├─a1\n  │ └─a2\n  ├─b\n  └─c\n    └─c1\n");
 }
 
+TEST_F(TreeWindowTest, AVanishedDirectoryIsReadAgainAfterTheQuestionUnlessTheOptionSaysWithout) {
+    for (const bool without : {false, true}) {
+        frame::Setup().options[6] = without;
+        drive_.Directory("gone");
+        tree::LoadTree(tree_, tree::kLoadScan, 0);
+        tree::ClearTree(tree_);
+        Paced({END});  // gone, the last
+        Then([this] {
+            std::filesystem::remove(root_ + "/gone");
+            Paced({RETURN});
+        });
+        if (!without) {
+            Then([this] {
+                EXPECT_NE(Dump().find(" Directory access error , Read Tree  ? "), std::string::npos) << Dump();
+                Paced({'y'});
+            });
+        }
+        Then([this] {
+            EXPECT_TRUE(Shows(1, 1, {"──" + root_, "  ├─a ", "  ├─b ", "  └─c ", "      "})) << Dump();
+            Paced({ESC});
+        });
+        EXPECT_EQ(Run(tree::kTreeStandalone), std::nullopt);
+    }
+}
+
 bool MakeForTest(std::string_view path) { return std::filesystem::create_directory(std::string(path)); }
 bool DeleteBelowForTest(std::string_view path) {
     for (const auto& entry : std::filesystem::directory_iterator(std::string(path))) {
