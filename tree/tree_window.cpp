@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "frame/commands.hpp"
 #include "frame/settings.hpp"
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
@@ -605,6 +606,7 @@ std::optional<std::string> OpenTreeWindow(const std::string& panelPath, int mode
             resultKey = 0;
             return std::nullopt;
         }
+        tree.window->helpContext = frame::kHelpTree;
     } else {
         screen::SelectWindow(tree.window);
         if (tree.window->title != " " + tree.root.name + " ") screen::SetWindowTitle(tree.window, " " + tree.root.name + " ");
