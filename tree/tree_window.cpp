@@ -8,6 +8,7 @@
 
 #include "frame/commands.hpp"
 #include "frame/settings.hpp"
+#include "frame/startup.hpp"
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
 #include "input/line_editor.hpp"
@@ -503,6 +504,8 @@ bool Act(View& v, int key) {
 int NextKey(View& v, bool first) {
     for (;;) {
         const int key = v.mode == kTreeFocus && !first ? screen::DelayUnlessKey(kPauseUnits) : input::ReadKey();
+        // A SIGINT from outside is asked about at once, as the panels do.
+        if (key == input::KEY_SHIFT_CHANGE && frame::AskAbortOnBreak()) continue;
         if (key == input::KEY_SHIFT_CHANGE && v.mode == kTreeFocus &&
             (input::TakeResize() || v.generation != screen::Screen().sizeGeneration)) {
             return key;
