@@ -107,9 +107,9 @@ void TreeFollowsList(LoopState& loop) {
     if (p.mask != "*.*" && p.mask != "*") return;  // a mask may hide directories
     std::vector<std::string> names;
     for (const panels::FileNode* n = *p.list; n; n = n->next) {
-        if (!n->entry || panels::IsErrorEntry(n) || !(n->entry->attributes & panels::kAttrDirectory)) continue;
-        const std::string_view name = n->entry->name;
-        if (name == ".." || n->entry->isLink) continue;
+        if (panels::IsErrorEntry(n) || !(n->entry.attributes & panels::kAttrDirectory)) continue;
+        const std::string_view name = n->entry.name.view();
+        if (name == ".." || n->entry.isLink) continue;
         names.emplace_back(name);
     }
     // An unreadable directory lists ".." alone: that tells nothing about its subdirectories.
