@@ -99,6 +99,9 @@ int RunTreeFocus(LoopState& loop);
 // After the list was read in the list-and-tree layout: the tree takes the list's directories as
 // the subdirectories of the panel's directory.
 void TreeFollowsList(LoopState& loop);
+// A directory was made or deleted from the list: the tree reads the subdirectories of the panel's
+// directory again (the list of the tree-oriented layout holds no directories to follow).
+void TreeFollowsDirectoryChange(LoopState& loop);
 // The tree command: the focus to the tree column, or the stand-alone tree window.
 void TreeCommand(LoopState& loop);
 // The viewer in the panels: the file under the cursor on the whole screen; the autoview window

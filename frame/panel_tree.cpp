@@ -120,6 +120,13 @@ void TreeFollowsList(LoopState& loop) {
     if (tree::SyncChildren(t, p.path, std::move(names))) loop.treeShown.clear();
 }
 
+void TreeFollowsDirectoryChange(LoopState& loop) {
+    if (!loop.tree || !HasTreeColumn(loop)) return;
+    if (tree::TreeNode* node = tree::FindNodeByPath(*loop.tree, loop.panel->path)) {
+        if (tree::RefreshChildren(*loop.tree, node)) loop.treeShown.clear();
+    }
+}
+
 void TreeCommand(LoopState& loop) {
     if (HasTreeColumn(loop)) {
         if (!viewer::AutoviewOpen(loop.autoview)) loop.treeFocus = true;

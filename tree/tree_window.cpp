@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include "fileops/delete.hpp"
+#include "fileops/paths.hpp"
 #include "frame/commands.hpp"
 #include "frame/settings.hpp"
 #include "frame/startup.hpp"
@@ -345,7 +347,6 @@ void Collapse(View& v) {
 }
 
 void MakeDirectory(View& v) {
-    if (!Operations().makeDirectory) return;
     std::string name;
     const screen::TextWindow& w = *v.tree.window;
     input::InsertOn();
@@ -353,7 +354,7 @@ void MakeDirectory(View& v) {
     input::TrimRight(name);
     if (name.empty()) return;
     const std::string path = platform::JoinPath(NodePath(v.cursor), name);
-    if (!Operations().makeDirectory(path)) {
+    if (fileops::MakePath(path) != fileops::MakePathResult::Created) {
         screen::MessageBox(" Directory access error ");
         return;
     }
@@ -364,7 +365,6 @@ void MakeDirectory(View& v) {
 }
 
 void DeleteBelow(View& v) {
-    if (!Operations().deleteSubdirectories) return;
     const std::string path = NodePath(v.cursor);
     platform::FindEntry info;
     if (platform::QueryPathInfo(path, info, 0) != platform::OsError::NoError || !platform::IsDirectory(info)) return;
@@ -372,7 +372,7 @@ void DeleteBelow(View& v) {
     if (screen::YesNoBox(0, " ATTENTION, ALL FILES AND DIRECTORIES BELOW '%s' WILL BE DELETED !", path.c_str()) != 'Y') {
         return;
     }
-    (void)Operations().deleteSubdirectories(path);
+    (void)fileops::DeleteSubdirectories(path);
     TreeNode* cursor = v.cursor;
     if (cursor == &v.tree.root) {
         TreeScan().recursive = false;
@@ -565,11 +565,6 @@ void EndFocus(View& v) {
 }
 
 }  // namespace
-
-TreeOperations& Operations() {
-    static TreeOperations operations;
-    return operations;
-}
 
 std::optional<std::string> TreeWindow(DirectoryTree& tree, int mode, int& resultKey, int layout) {
     resultKey = 0;

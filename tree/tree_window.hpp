@@ -26,14 +26,6 @@ inline constexpr int kTreeFocus = 6;       // the tree column with the focus: th
 // The result key of a tree column whose directory change failed.
 inline constexpr int kTreeAccessError = 255;
 
-// The routines the tree's F7 and DEL use to make a directory and to delete every directory
-// below one; the program sets them where it has its file operations. Unset, the keys do nothing.
-struct TreeOperations {
-    bool (*makeDirectory)(std::string_view path) = nullptr;
-    bool (*deleteSubdirectories)(std::string_view path) = nullptr;  // true when everything went
-};
-TreeOperations& Operations();
-
 // Where the window goes (1-based outer column and row, outer size).
 struct TreePlace {
     int col = 1;

@@ -152,6 +152,35 @@ TEST_F(TreeLayoutTest, EnteringADirectoryInTheListShowsItsSubdirectoriesInTheTre
     Run(1);
 }
 
+TEST_F(TreeLayoutTest, MakingAndDeletingDirectoriesFromTheListChangeTheTree) {
+    Then([this] { Keys({frame::keys::SH_F5}); });  // the tree-oriented list: no directories to follow
+    Then([this] {
+        EXPECT_NE(Dump().find("Create path :"), std::string::npos) << Dump();
+        Type("Made");
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(41, 1, {"──" + root_, "  ├─a ", "  ├─b ", "  └─Made "})) << Dump();
+        Keys({frame::keys::SH_F3});  // two lists, then Del on the directory b
+    });
+    Then([this] { Keys({frame::keys::SH_F3, frame::keys::SH_F3}); });
+    Then([this] {
+        EXPECT_EQ(frame::Setup().panelLayout, 1);
+        Keys({DOWN, DOWN, DEL});
+    });
+    Then([this] {
+        EXPECT_NE(Dump().find(" Delete all directories below 'b' ? "), std::string::npos) << Dump();
+        Keys({'y'});
+    });
+    Then([this] { Keys({RETURN}); });  // the totals
+    Then([this] {
+        EXPECT_FALSE(std::filesystem::exists(root_ + "/b"));
+        EXPECT_TRUE(Shows(41, 1, {"──" + root_, "  ├─a ", "  └─Made "})) << Dump();
+        Keys({ESC});
+    });
+    Run(2);
+}
+
 TEST_F(TreeLayoutTest, ADirectoryThatAppearsUnderTheListJoinsTheTree) {
     Then([this] {
         std::filesystem::create_directory(root_ + "/Bnew");

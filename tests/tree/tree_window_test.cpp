@@ -182,18 +182,9 @@ TEST_F(TreeWindowTest, AVanishedDirectoryIsReadAgainAfterTheQuestionUnlessTheOpt
     }
 }
 
-bool MakeForTest(std::string_view path) { return std::filesystem::create_directory(std::string(path)); }
-bool DeleteBelowForTest(std::string_view path) {
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(path))) {
-        if (entry.is_directory()) std::filesystem::remove_all(entry.path());
-    }
-    return true;
-}
-
 TEST_F(TreeWindowTest, MakeAndDeleteDirectories) {
-    tree::Operations().makeDirectory = MakeForTest;
-    tree::Operations().deleteSubdirectories = DeleteBelowForTest;
     drive_.File("a/keep.txt");
+    drive_.File("a/a1/x/deep.txt");
     Paced({'+', F7});
     Then([this] {
         EXPECT_NE(Dump().find("Dirname :"), std::string::npos) << Dump();
@@ -221,6 +212,10 @@ TEST_F(TreeWindowTest, MakeAndDeleteDirectories) {
     Then([this] { Paced({'y'}); });
     Then([this] { Paced({'y'}); });
     Then([this] {
+        EXPECT_NE(Dump().find("1 Files and 3 Directories deleted !"), std::string::npos) << Dump();
+        Paced({RETURN});
+    });
+    Then([this] {
         EXPECT_FALSE(std::filesystem::exists(root_ + "/a/a1"));
         EXPECT_TRUE(std::filesystem::exists(root_ + "/a/keep.txt"));
         EXPECT_TRUE(Shows(1, 2, {"  ├─a ", "  ├─b "})) << Dump();
@@ -231,7 +226,19 @@ TEST_F(TreeWindowTest, MakeAndDeleteDirectories) {
         Paced({ESC});
     });
     Run();
-    tree::Operations() = tree::TreeOperations{};
+}
+
+TEST_F(TreeWindowTest, ADirectoryThatCannotBeMadeIsReported) {
+    Paced({F7});
+    Then([this] {
+        PacedText("a");  // there already
+        Paced({RETURN});
+    });
+    Then([this] {
+        EXPECT_NE(Dump().find(" Directory access error "), std::string::npos) << Dump();
+        Paced({RETURN, ESC});
+    });
+    Run();
 }
 
 }  // namespace
