@@ -181,6 +181,35 @@ TEST_F(TreeLayoutTest, MakingAndDeletingDirectoriesFromTheListChangeTheTree) {
     Run(2);
 }
 
+// The destination of a copy picked in the tree: the tree takes the other panel's half.
+TEST_F(TreeLayoutTest, TheCopyDestinationIsPickedInTheTree) {
+    Then([this] { Keys({END, F5}); });  // f.txt
+    Then([this] {
+        EXPECT_NE(Dump().find("Destination :"), std::string::npos) << Dump();
+        Keys({DOWN});  // another key than Enter: the tree
+    });
+    Then([this] {
+        EXPECT_EQ(Console().Text(40, 0, 1), "╔") << Dump();
+        Paced({DOWN, ESC});  // Esc in the tree: nothing is copied
+    });
+    Then([this] {
+        EXPECT_EQ(Dump().find("New name :"), std::string::npos) << Dump();
+        Keys({F5});
+    });
+    Then([this] { Keys({DOWN}); });
+    Then([this] { Paced({DOWN, RETURN}); });
+    Then([this] {
+        EXPECT_NE(Dump().find("New name :"), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_TRUE(std::filesystem::is_regular_file(root_ + "/a/f.txt"));
+        EXPECT_EQ(platform::CurrentDirectory(), root_);
+        Keys({ESC});
+    });
+    Run(3);
+}
+
 TEST_F(TreeLayoutTest, ADirectoryThatAppearsUnderTheListJoinsTheTree) {
     Then([this] {
         std::filesystem::create_directory(root_ + "/Bnew");
