@@ -2,7 +2,6 @@
 // settings and tree directory of a run, on the headless screen.
 #pragma once
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +14,7 @@
 #include "frame/startup.hpp"
 #include "platform/drives.hpp"
 #include "tests/support/screen_test.hpp"
+#include "tests/support/script_steps.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tree/tree_scan.hpp"
 
@@ -41,7 +41,7 @@ class TreeDriveTest : public testsupport::ScreenTest {
     }
     void TearDown() override {
         Console().OnStarved(nullptr);
-        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps did not run";
+        EXPECT_EQ(script_.Left(), 0u) << " steps did not run";
         platform::SetCurrentDirectory(saved_);
         platform::SetMountSource(platform::MountSource{});
         tree::TreeScan() = tree::ScanState{};
@@ -68,20 +68,11 @@ class TreeDriveTest : public testsupport::ScreenTest {
         for (char c : text) Paced({static_cast<unsigned char>(c)});
     }
     // Each step runs the next time the program waits for a key the script does not have.
-    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    void Then(std::function<void()> step) { script_.Then(std::move(step)); }
 
   private:
-    void NextStep() {
-        if (steps_.empty()) {
-            ADD_FAILURE() << "the program waits for a key no step gives\n" << Dump();
-            Keys({0x1B, 0x1B, 'y'});
-            return;
-        }
-        auto step = std::move(steps_.front());
-        steps_.pop_front();
-        step();
-    }
-    std::deque<std::function<void()>> steps_;
+    void NextStep() { script_.Next(Dump(), [this] { Keys({0x1B, 0x1B, 'y'}); }); }
+    testsupport::ScriptSteps script_;
     std::string saved_;
 };
 
