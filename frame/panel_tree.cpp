@@ -1,6 +1,6 @@
 // The directory tree in the panel run: the tree column of the layouts 1 and 2 with its focus,
-// the tree kept in step with the list, the stand-alone tree window of the tree command, and the
-// tree's access to the file operations.
+// the tree kept in step with the list and with directories made and deleted from it, and the
+// stand-alone tree window of the tree command.
 #include <string_view>
 #include <vector>
 
