@@ -1,11 +1,13 @@
 // The single-entry file commands.
 #include "fileops/entry_commands.hpp"
 
+
 #include "fileops/copy.hpp"
 #include "fileops/delete.hpp"
 #include "fileops/move.hpp"
 #include "fileops/paths.hpp"
 #include "fileops/selection.hpp"
+#include "frame/panel_run.hpp"
 #include "frame/settings.hpp"
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
@@ -25,10 +27,12 @@ constexpr int kPromptLength = 80;
 constexpr int kRenameLength = 260;
 
 // "Destination :" with the default destination; true with destination set to a full directory path.
+// Left with another key than Enter and Esc, or with a path that was not taken, the destination is
+// chosen in the directory tree.
 bool AskDestinationPath(std::string_view defaultDestination, std::string& destination) {
     std::string& buffer = DestinationBuffer();
     if (!defaultDestination.empty()) buffer = defaultDestination;
-    if (AskDestination(buffer, nullptr) != 1) return false;
+    if (AskDestination(buffer, frame::CurrentPanel()) != 1) return false;
     destination = buffer;
     return true;
 }

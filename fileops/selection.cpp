@@ -2,6 +2,7 @@
 // entries with the reaction to each entry's result. Entry names are literal names, never masks.
 #include "fileops/selection.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "fileops/attributes.hpp"
@@ -12,6 +13,7 @@
 #include "fileops/paths.hpp"
 #include "fileops/progress.hpp"
 #include "fileops/walk.hpp"
+#include "frame/panel_run.hpp"
 #include "frame/settings.hpp"
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
@@ -25,6 +27,7 @@
 #include "screen/box.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
+#include "tree/tree_window.hpp"
 #include "viewer/viewer.hpp"
 
 namespace fileops {
@@ -43,8 +46,6 @@ constexpr int kStatusStyle = screen::kStyleSingle | screen::kStyleClear;
 constexpr int Code(CopyResult result) {
     return static_cast<int>(result);
 }
-
-DestinationChooser gChooser = nullptr;
 
 bool IsDirectoryEntry(const FileNode& node) {
     return (node.entry.attributes & panels::kAttrDirectory) != 0 && !node.entry.isLink;
@@ -430,27 +431,15 @@ int RunOnSelection(panels::FileNode** list, int operation, panels::FilePanel& pa
     return run.Run();
 }
 
-void SetDestinationChooser(DestinationChooser chooser) {
-    gChooser = chooser;
-}
-
 int AskDestination(std::string& buffer, const panels::FilePanel* panel) {
     std::string text = buffer;
     const int typed = PromptAndCreatePath(text, "Destination :");
     if (typed == 27) return 0;
     if (typed != 1) {
-        if (!gChooser) return 0;
-        int col = 0;
-        int width = 0;
-        const int cols = screen::Screen().screenCols;
-        if (panel && panel->layout == panels::kLayoutTwoLists) {
-            // The other panel's half of the screen.
-            const bool onRight = panel->window && panel->window->left + 1 > cols / 2 - 1;
-            col = onRight ? 1 : cols / 2 + 1;
-            width = onRight ? cols / 2 : cols - cols / 2;
-        }
-        text = platform::CurrentDirectory();
-        if (!gChooser(text, col, width)) return 0;
+        if (!panel) panel = frame::CurrentPanel();
+        const std::optional<std::string> chosen = panel ? tree::ChooseDirectory(*panel) : std::nullopt;
+        if (!chosen) return 0;
+        text = *chosen;
     }
     std::string full;
     if (platform::FullPath(text, full) != OsError::NoError) return 0;

@@ -32,16 +32,11 @@ bool SelectionOperationOffered(int operation, const panels::FilePanel& panel);
 int RunOnSelection(panels::FileNode** list, int operation, panels::FilePanel& panel);
 
 // "Destination :" with the buffer as default: 1 with the buffer set to the full path of an
-// existing directory (made on request), 0 when the user gave up. panel (may be nullptr) places
-// the directory chooser over the other list's half of the screen.
+// existing directory (made on request), 0 when the user gave up. A path left with another key
+// than Enter or ESC, or one that is no directory, opens the directory tree as a chooser over the
+// other list's half of the screen (panel, else the command loop's current panel); the directory
+// chosen there counts as typed.
 int AskDestination(std::string& buffer, const panels::FilePanel* panel);
-
-// The directory chooser offered when the typed destination was not accepted (left with another
-// key than Enter or ESC, or a path that is no directory): it opens at the current directory over
-// the screen columns [col, col + width) (width 0: where it likes) and gives true with the chosen
-// directory. Without one the prompt alone decides.
-using DestinationChooser = bool (*)(std::string& directory, int col, int width);
-void SetDestinationChooser(DestinationChooser chooser);
 
 // " Delete ' all selected Files ' ? " when deletes and multiple deletes are to be confirmed; true
 // when the selection may be deleted.

@@ -2,8 +2,10 @@
 // and leave the loop. Keys without a command, and commands whose subsystem the program does not
 // have, are ignored.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "editor/editor.hpp"
 #include "fileops/attributes.hpp"
 #include "frame/key_layout.hpp"
 #include "frame/panel_file_commands.hpp"
@@ -25,6 +27,7 @@
 #include "panels/drive_window.hpp"
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
+#include "platform/user_file.hpp"
 #include "screen/box.hpp"
 #include "tools/compare.hpp"
 #include "tools/print.hpp"
@@ -397,8 +400,14 @@ void ApplyLayout(LoopState& loop) {
     if (loop.global || viewer::AutoviewOpen(loop.autoview)) return;
     const std::uint32_t wanted = Setup().panelLayout;
     if (first->layout == wanted) return;
-    // The cycle runs 0 -> 3 -> 0 while the program has no directory tree.
-    first->layout = wanted == panels::kLayoutTwoLists ? panels::kLayoutSingle : panels::kLayoutTwoLists;
+    // The tree-oriented list holds no directories: it is read with them again.
+    if (first->layout == panels::kLayoutTreeOriented) loop.post = PostAction::Reread;
+    // One step back in the cycle, then the cycle: the panel ends in the stored layout (2 gives 1).
+    switch (wanted) {
+        case panels::kLayoutSingle: first->layout = panels::kLayoutTwoLists; break;
+        case panels::kLayoutTwoLists: first->layout = panels::kLayoutTree; break;
+        default: first->layout = panels::kLayoutSingle; break;
+    }
     CycleLayout(loop);
 }
 
@@ -416,6 +425,30 @@ void EditCurrentAttributes(LoopState& loop) {
         return;
     }
     Redraw(loop);
+}
+
+// The internal editor on the file under the cursor; the list is read again afterwards, since the
+// file's size and time may have changed.
+void EditCurrentFile(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    if (!p.cursor || panels::IsErrorEntry(p.cursor) || IsDirectory(p.cursor)) return;
+    if (p.archiveType != 0) return;
+    std::string name = platform::JoinPath(std::string(p.path), std::string(p.cursor->entry.name));
+    (void)editor::EditFile(name, 0, true);
+    loop.post = PostAction::Reread;
+    loop.placement = 1;
+    loop.otherAction = 2;
+    loop.fullRedraw = true;
+}
+
+// 'e' runs the editor program; with none configured, or one that does not exist, the internal
+// editor.
+bool NoEditorProgram() {
+    const std::string program(Setup().editorProgram, strnlen(Setup().editorProgram, sizeof Setup().editorProgram));
+    if (program.empty()) return true;
+    const std::string command = program.substr(0, program.find(' '));
+    if (command.find('/') != std::string::npos) return !platform::FileExists(command);
+    return false;
 }
 
 void MoveCursor(LoopState& loop, int delta) {
@@ -573,6 +606,12 @@ void Dispatch(LoopState& loop, int key) {
                 RunOnSelectedEntries(loop, OperationOf(*entry));
             }
             break;
+        case Command::InternalEditor:
+            if (entry->scope == Scope::Current) EditCurrentFile(loop);
+            break;
+        case Command::EditorProgram:
+            if (entry->scope == Scope::Current && NoEditorProgram()) EditCurrentFile(loop);
+            break;
         case Command::About: About(); break;
         case Command::OpenArchive: OpenArchive(loop); break;
         case Command::TextView:
@@ -585,6 +624,7 @@ void Dispatch(LoopState& loop, int key) {
             break;
         case Command::Autoview: ToggleAutoview(loop); break;
         case Command::QuickSearch: QuickSearch(loop); break;
+        case Command::Tree: TreeCommand(loop); break;
         case Command::Print:
             if (entry->scope == Scope::Current) PrintCurrentFile(loop);
             break;

@@ -337,40 +337,6 @@ TEST_F(SelectionTest, NamesAreLiteral) {
 
 namespace {
 
-std::string gChosen;
-int gChooserCalls = 0;
-
-bool ChooseDestination(std::string& directory, int, int) {
-    ++gChooserCalls;
-    directory = gChosen;
-    return true;
-}
-
-// A typed path that is no directory opens the directory chooser, whose choice counts as typed;
-// ESC gives up without it.
-TEST_F(SelectionTest, TheDirectoryChooserTakesOverWhenTheTypedPathIsRefused) {
-    Write("src/file", "f");
-    gChosen = Path("dst");
-    gChooserCalls = 0;
-    fileops::SetDestinationChooser(ChooseDestination);
-    std::string buffer;
-    Steps({[this] {
-        Expect("Destination :", {});
-        Type(Path("src/file"));
-        Keys({RETURN});
-    }});
-    EXPECT_EQ(fileops::AskDestination(buffer, nullptr), 1);
-    EXPECT_EQ(buffer, Path("dst"));
-    Steps({[this] { Expect("Destination :", {ESC}); }});
-    EXPECT_EQ(fileops::AskDestination(buffer, nullptr), 0);
-    EXPECT_EQ(gChooserCalls, 1);
-    fileops::SetDestinationChooser(nullptr);
-}
-
-}  // namespace
-
-namespace {
-
 // The attribute dialog for each selected file in turn; directories are passed over and the
 // entries show their new attributes.
 TEST_F(SelectionTest, AttributesOfTheSelectedFiles) {
