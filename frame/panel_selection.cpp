@@ -72,6 +72,9 @@ void RunOnSelectedEntries(LoopState& loop, Operation operation) {
     if (operation == Operation::Delete && p.selectedCount > 0 && !fileops::ConfirmDeleteSelection()) return;
     const std::int64_t entriesBefore = p.entryCount;
     (void)fileops::RunOnSelection(p.list, op, p);
+    // Directories removed here or copied in: the tree column follows.
+    if (removes || (operation == Operation::Copy && fileops::DestinationBuffer() == p.path))
+        TreeFollowsDirectoryChange(loop);
     // The entries that left the list may have held the top of the window.
     PlaceCursorOn(p, p.cursor);
     const FileNode* head = *p.list;
@@ -101,6 +104,7 @@ void CopyWithMask(LoopState& loop, bool wholeDirectory) {
     (void)fileops::CopyWithMaskCommand(directory ? std::string(e.name) : std::string(), p, OtherDestination(loop),
                                        promptCol, destination);
     if (!destination.empty()) AfterTransfer(loop, destination);
+    if (destination == p.path) TreeFollowsDirectoryChange(loop);
     DrawPanelList(p, FileListLevel());
 }
 
