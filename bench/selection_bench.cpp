@@ -148,7 +148,8 @@ void TimeDelete(benchmark::State& state, Delete remove) {
         const std::string parent = MakeTree(count);
         const auto start = std::chrono::steady_clock::now();
         remove(parent);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (fs::exists(parent + "/tree")) state.SkipWithError("tree left");
     }
     state.SetItemsProcessed(state.iterations() * count);

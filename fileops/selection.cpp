@@ -85,7 +85,8 @@ enum class Next { GoOn, Retry, Stop };
 
 class SelectionRun {
   public:
-    SelectionRun(FileNode** list, int operation, FilePanel& panel) : list_(list), op_(operation), panel_(panel) {}
+    SelectionRun(FileNode** list, int operation, FilePanel& panel)
+        : list_(list), op_(operation), panel_(panel) {}
     int Run();
 
   private:
@@ -223,7 +224,8 @@ Next SelectionRun::React(int result) {
             const char letter = DriveLetterOf(destination_);
             if (letter != 'A' && letter != 'B' && letter != 'a' && letter != 'b') return Next::Stop;
             Ask();
-            return screen::YesNoBox(1, "Enter a new Disk in drive %c:  ? ", letter) == 'Y' ? Next::Retry : Next::Stop;
+            return screen::YesNoBox(1, "Enter a new Disk in drive %c:  ? ", letter) == 'Y' ? Next::Retry
+                                                                                           : Next::Stop;
         }
         default:
             return Next::Stop;
@@ -262,7 +264,8 @@ int SelectionRun::Transfer(FileNode& node, bool& removed, Next& next) {
     }
     const bool confirmed = answer == ConfirmAnswer::AnswerAll || answer == ConfirmAnswer::AnswerYes;
     // Inside a tree "All" holds; a "Yes" given for one entry covers that entry alone.
-    SetRememberedAnswer(answer_ == ConfirmAnswer::AnswerAll ? ConfirmAnswer::AnswerAll : ConfirmAnswer::AnswerNone);
+    SetRememberedAnswer(answer_ == ConfirmAnswer::AnswerAll ? ConfirmAnswer::AnswerAll
+                                                            : ConfirmAnswer::AnswerNone);
     int result = 0;
     bool done = false;
     if (op_ == kOpCopy) {
@@ -287,7 +290,8 @@ int SelectionRun::Transfer(FileNode& node, bool& removed, Next& next) {
         if (generateDirectories_) (void)MakePath(into);
         // The entry arrives under its last name component.
         std::string from = name;
-        if (name.find('/') != std::string::npos && platform::FullPath(name, from) != OsError::NoError) from = name;
+        if (name.find('/') != std::string::npos && platform::FullPath(name, from) != OsError::NoError)
+            from = name;
         result = MoveFile(from, into, node.entry.attributes, flags);
         // 0 also stands for a move onto itself, and for a tree move that left something behind.
         platform::FileStatus status;
@@ -421,8 +425,8 @@ int SelectionRun::Run() {
 
 bool SelectionOperationOffered(int operation, const panels::FilePanel& panel) {
     if (panel.archiveType != 0) return false;
-    return operation == kOpCopy || operation == kOpDelete || operation == kOpMove || operation == kOpAttributes ||
-           operation == kOpInternalViewer;
+    return operation == kOpCopy || operation == kOpDelete || operation == kOpMove ||
+           operation == kOpAttributes || operation == kOpInternalViewer;
 }
 
 int RunOnSelection(panels::FileNode** list, int operation, panels::FilePanel& panel) {
@@ -460,8 +464,8 @@ bool CopyWithMaskCommand(std::string_view directory, const panels::FilePanel& pa
     destination = buffer;
     std::string mask = "*.*";
     input::InsertOn();
-    if (input::InputBox(mask, "Mask :", promptCol, screen::Screen().screenRows / 2, kPromptWidth, kPromptLength) !=
-        input::RETURN)
+    if (input::InputBox(mask, "Mask :", promptCol, screen::Screen().screenRows / 2, kPromptWidth,
+                        kPromptLength) != input::RETURN)
         return false;
     input::TrimRight(mask);
     if (mask.empty()) mask = "*.*";

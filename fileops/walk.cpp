@@ -60,7 +60,8 @@ bool ReadEntries(const std::string& directory, bool needSizes, std::vector<Entry
         bool isDirectory = name.isDirectory;
         if (!name.typeKnown || isDirectory || needSizes) {
             platform::FileStatus status;
-            if (platform::StatAt(dir.Get(), entry.name, status) != OsError::NoError) continue;  // gone meanwhile
+            if (platform::StatAt(dir.Get(), entry.name, status) != OsError::NoError)
+                continue;  // gone meanwhile
             isDirectory = status.type == platform::EntryType::Directory && !status.isLink;
             entry.size = status.size;
             entry.device = status.device;
@@ -100,7 +101,8 @@ int TreeWalk::Transfer(const std::string& path, const std::string& targetDirecto
     const std::string target = platform::JoinPath(targetDirectory, name);
     int result = 0;
     if (mode_ == kWalkCopy) {
-        result = Code(CopyFiles(path, target, kCopyKeepProgressWindow | kCopyUseRememberedAnswer | kCopyLiteralSource));
+        result = Code(
+            CopyFiles(path, target, kCopyKeepProgressWindow | kCopyUseRememberedAnswer | kCopyLiteralSource));
     } else {
         // A rename where the file system allows it; a copy and delete only across file systems.
         std::string full;
@@ -150,7 +152,8 @@ int TreeWalk::Visit(const std::string& directory, const std::string& target, std
         FlushProgressWindow();
         screen::MessageBox("File open error %s \n", directory.c_str());
         bool retry = false;
-        return GoesOn(Code(CopyResult::CopySourceError), target, retry) ? 0 : Code(CopyResult::CopySourceError);
+        return GoesOn(Code(CopyResult::CopySourceError), target, retry) ? 0
+                                                                        : Code(CopyResult::CopySourceError);
     }
     int last = 0;
     // A directory without files is made at the target; the copies make their own directories.
@@ -226,7 +229,8 @@ int WalkTree(std::string_view directory, long& files, int mode) {
     std::string top(directory);
     while (top.size() > 1 && top.back() == '/') top.pop_back();
     platform::FileStatus status;
-    if (platform::StatPath(top, status, false) != OsError::NoError || status.type != platform::EntryType::Directory) {
+    if (platform::StatPath(top, status, false) != OsError::NoError ||
+        status.type != platform::EntryType::Directory) {
         if (mode == kWalkCount) return Code(CopyResult::CopySourceError);
         screen::MessageBox("File open error %s \n", top.c_str());
         return Code(CopyResult::CopySourceError);
@@ -249,7 +253,8 @@ int CopyTree(std::string_view source, std::string_view destination, bool move, b
     std::string from;
     if (platform::FullPath(directory, from) != OsError::NoError) return Code(CopyResult::CopyPathError);
     // The tree lands at base/<directory>: refused when that lies inside the tree itself.
-    const std::string landing = directory == "." ? base : platform::JoinPath(base, from.substr(from.rfind('/') + 1));
+    const std::string landing =
+        directory == "." ? base : platform::JoinPath(base, from.substr(from.rfind('/') + 1));
     if (IsSameOrBelow(base, from) || IsSameOrBelow(landing, from)) {
         screen::MessageBox("Cyclical copy not possibel ! ");
         screen::MessageBox("%s -> %s", from.c_str(), base.c_str());

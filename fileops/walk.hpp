@@ -17,10 +17,10 @@ inline constexpr int kWalkMove = 5;   // move the tree below the destination bas
 
 // The values the walk's front ends set before a walk.
 struct WalkValues {
-    std::uint64_t bytes = 0;       // the byte total of a count
-    std::string mask = "*";        // only files matching it are handled
-    std::string destinationBase;   // the directory the tree is copied or moved into
-    long leftBehind = 0;           // files a copy or move skipped, was refused or failed on
+    std::uint64_t bytes = 0;      // the byte total of a count
+    std::string mask = "*";       // only files matching it are handled
+    std::string destinationBase;  // the directory the tree is copied or moved into
+    long leftBehind = 0;          // files a copy or move skipped, was refused or failed on
 };
 WalkValues& Walk();
 

@@ -50,7 +50,8 @@ std::string OtherDestination(LoopState& loop) {
 // one is re-read, or the destination lies in the other one's directory.
 void AfterTransfer(LoopState& loop, const std::string& destination) {
     FilePanel& p = *loop.panel;
-    const bool here = destination == p.path || (fileops::DirectoryCreated() && StartsWithDirectory(destination, p.path));
+    const bool here =
+        destination == p.path || (fileops::DirectoryCreated() && StartsWithDirectory(destination, p.path));
     if (here) {
         loop.post = PostAction::Reread;
         loop.placement = 3;
@@ -101,8 +102,8 @@ void CopyWithMask(LoopState& loop, bool wholeDirectory) {
     const int promptCol = (p.window ? p.window->left + 1 : 1) + 5;
     std::string destination;
     // A copy that stopped part-way has made files too: the panels follow whatever the result.
-    (void)fileops::CopyWithMaskCommand(directory ? std::string(e.name) : std::string(), p, OtherDestination(loop),
-                                       promptCol, destination);
+    (void)fileops::CopyWithMaskCommand(directory ? std::string(e.name) : std::string(), p,
+                                       OtherDestination(loop), promptCol, destination);
     if (!destination.empty()) AfterTransfer(loop, destination);
     if (destination == p.path) TreeFollowsDirectoryChange(loop);
     DrawPanelList(p, FileListLevel());

@@ -75,7 +75,7 @@ class SelectionCommandsTest : public FileOpsTest {
 
 TEST_F(SelectionCommandsTest, F5F6AndF8OnTheSelection) {
     SetOption(fileops::kOptionConfirmDelete, true);
-    SetOption(11, true);  // confirmation before deleting multiple files
+    SetOption(11, true);         // confirmation before deleting multiple files
     Keys({DOWN, INS, INS, F5});  // tree and a.txt selected
     ThenAnswer("Destination :" + right_, {RETURN});
     ThenAnswer("Mask :", {RETURN});

@@ -52,7 +52,8 @@ class SelectionTest : public FileOpsTest {
         panel_.path = Path("src");
         panels::ReadDirectory(panel_.listHead, "*.*", panel_);
         for (panels::FileNode* n = panel_.listHead; n; n = n->next)
-            if (std::find(names.begin(), names.end(), n->entry.name) != names.end()) n->marks |= panels::kMarkSelected;
+            if (std::find(names.begin(), names.end(), n->entry.name) != names.end())
+                n->marks |= panels::kMarkSelected;
         panels::Recount(panel_.listHead, panel_);
     }
     const panels::FileNode* Node(const std::string& name) const {
@@ -68,8 +69,8 @@ class SelectionTest : public FileOpsTest {
 
     // The destination typed, "Mask :" taken as offered when asked, the answer to " With
     // confirmation ? ", then the boxes.
-    void Script(const std::string& destination, int confirmEach, std::vector<std::pair<std::string, int>> boxes,
-                bool mask = false) {
+    void Script(const std::string& destination, int confirmEach,
+                std::vector<std::pair<std::string, int>> boxes, bool mask = false) {
         std::vector<std::function<void()>> steps;
         if (!destination.empty()) {
             steps.push_back([this, destination] {
@@ -109,11 +110,14 @@ TEST_F(SelectionTest, CopyAsksOnlyForExistingTargetsAndAllHolds) {
          {{"a", "new"}, {"b", "old"}, {"c", "old"}, {"d/x", "old"}, {"e", "old"}},
          {"b", "c", "d", "e"},
          Code(CopyResult::AnswerNo)},
-        {{'y', 'c'}, {{"a", "new"}, {"b", "old"}, {"c", "old"}, {"d/x", "new"}, {"e", "old"}}, {"b", "c", "e"},
+        {{'y', 'c'},
+         {{"a", "new"}, {"b", "old"}, {"c", "old"}, {"d/x", "new"}, {"e", "old"}},
+         {"b", "c", "e"},
          Code(CopyResult::AnswerCancel)},
     };
     for (const Case& c : cases) {
-        for (const char* name : {"a", "b", "c", "d/x", "d/.hidden", "e"}) Write(std::string("src/") + name, "new");
+        for (const char* name : {"a", "b", "c", "d/x", "d/.hidden", "e"})
+            Write(std::string("src/") + name, "new");
         std::filesystem::remove_all(Path("dst"));
         for (const char* name : {"b", "c", "d/x", "e"}) Write(std::string("dst/") + name, "old");
         Select({"a", "b", "c", "d", "e"});
@@ -125,7 +129,8 @@ TEST_F(SelectionTest, CopyAsksOnlyForExistingTargetsAndAllHolds) {
         for (const auto& [name, data] : c.after) EXPECT_EQ(Read(Path("dst/" + name)), data) << name;
         EXPECT_TRUE(Exists(Path("dst/d/.hidden")));
         for (const char* name : {"a", "b", "c", "d", "e"}) {
-            const bool kept = std::find(c.stillSelected.begin(), c.stillSelected.end(), name) != c.stillSelected.end();
+            const bool kept =
+                std::find(c.stillSelected.begin(), c.stillSelected.end(), name) != c.stillSelected.end();
             EXPECT_EQ(Selected(name), kept) << name;
         }
     }
@@ -135,7 +140,8 @@ TEST_F(SelectionTest, WithConfirmationEveryFileIsAskedUntilAll) {
     for (const char* name : {"a", "b", "c", "e"}) Write(std::string("src/") + name, "new");
     Write("dst/b", "old");
     Select({"a", "b", "c", "e"});
-    Script(Path("dst"), 'y', {{" Copy File : a", 'y'}, {" FILE EXISTS !, Copy file ?", 'n'}, {" Copy File : c", 'a'}});
+    Script(Path("dst"), 'y',
+           {{" Copy File : a", 'y'}, {" FILE EXISTS !, Copy file ?", 'n'}, {" Copy File : c", 'a'}});
     EXPECT_EQ(Run(fileops::kOpCopy), 0);
     EXPECT_EQ(Read(Path("dst/a")), "new");
     EXPECT_EQ(Read(Path("dst/b")), "old");
@@ -154,7 +160,9 @@ TEST_F(SelectionTest, AFailingEntryLetsTheRestGoOn) {
     Select({"a", "b", "c", "gone"});
     std::filesystem::remove(Path("src/gone"));
     Script(Path("dst"), 'n',
-           {{" File '" + Path("dst/b") + "' is readonly ! ", 'n'}, {"File open error", RETURN}, {"File open error", RETURN}});
+           {{" File '" + Path("dst/b") + "' is readonly ! ", 'n'},
+            {"File open error", RETURN},
+            {"File open error", RETURN}});
     EXPECT_EQ(Run(fileops::kOpCopy), Code(CopyResult::CopySourceError));
     EXPECT_EQ(Read(Path("dst/a")), "new");
     EXPECT_EQ(Read(Path("dst/b")), "old");
@@ -174,7 +182,10 @@ TEST_F(SelectionTest, EscapeCancelsInTheMiddleAndLeavesNoPartialTarget) {
                Type(Path("dst"));
                Keys({RETURN});
            },
-           [this] { Expect(" With confirmation ? ", {'n', ESC}); }, [this] { Expect(" Cancel operation ? ", {'y'}); }});
+           [this] {
+               Expect(" With confirmation ? ", {'n', ESC});
+           },
+           [this] { Expect(" Cancel operation ? ", {'y'}); }});
     EXPECT_EQ(Run(fileops::kOpCopy), Code(CopyResult::CopyCancelled));
     EXPECT_TRUE(Names(Path("dst")).empty());
     EXPECT_TRUE(Selected("a"));
@@ -261,7 +272,8 @@ TEST_F(SelectionTest, ADirectoryIntoItsOwnSubdirectoryIsRefused) {
     for (const int op : {fileops::kOpCopy, fileops::kOpMove}) {
         for (const std::string& into : {Path("src/d/sub"), Path("dst/link")}) {
             Select({"d"});
-            Script(into, 'n', {{"Cyclical copy not possibel ! ", RETURN}, {" -> ", RETURN}}, op == fileops::kOpCopy);
+            Script(into, 'n', {{"Cyclical copy not possibel ! ", RETURN}, {" -> ", RETURN}},
+                   op == fileops::kOpCopy);
             EXPECT_EQ(Run(op), Code(CopyResult::CopySameFile));
             EXPECT_EQ(Names(Path("src/d/sub")), (std::set<std::string>{"f"}));
             EXPECT_TRUE(Selected("d"));
@@ -284,7 +296,8 @@ TEST_F(SelectionTest, DeleteKeepsReadOnlyFilesUnlessAllowed) {
         if (!allowed) boxes.emplace_back("Error : File ro not deleted", RETURN);
         Script("", 'n', boxes);
         EXPECT_EQ(Run(fileops::kOpDelete), allowed ? 0 : 1);  // the read-only file comes last
-        EXPECT_EQ(Names(Path("src")), allowed ? (std::set<std::string>{"other"}) : (std::set<std::string>{"other", "ro"}));
+        EXPECT_EQ(Names(Path("src")),
+                  allowed ? (std::set<std::string>{"other"}) : (std::set<std::string>{"other", "ro"}));
         EXPECT_EQ(Selected("ro"), !allowed);
         EXPECT_EQ(Node("d"), nullptr);
     }
@@ -344,7 +357,10 @@ TEST_F(SelectionTest, AttributesOfTheSelectedFiles) {
     Write("src/b", "b");
     Write("src/d/x", "x");
     Select({"a", "b", "d"});
-    Steps({[this] { Expect(" With confirmation ? ", {'n'}); }, [this] { Expect(" File : a", {'R', RETURN}); },
+    Steps({[this] { Expect(" With confirmation ? ", {'n'}); },
+           [this] {
+               Expect(" File : a", {'R', RETURN});
+           },
            [this] { Expect(" File : b", {RETURN}); }});
     EXPECT_EQ(Run(fileops::kOpAttributes), 0);
     EXPECT_EQ(Stat(Path("src/a")).st_mode & 0222, 0u);
