@@ -414,3 +414,34 @@ TEST_F(SelectionTest, MoveAllHoldsAndNothingIsAskedTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree moved by the walker: file by file a rename where it can be (the inode stays), a copy and
+// delete across file systems; a file whose overwrite was declined stays at the source with its
+// directory.
+TEST_F(SelectionTest, TreeMoveRenamesAndKeepsDeclinedFiles) {
+    testsupport::ScratchMount mount(Path("other"));
+    SetOption(fileops::kOptionConfirmOverwrite, true);
+    for (const std::string& into : {Path("dst"), Path("other")}) {
+        if (into == Path("other") && !mount.Mounted()) continue;
+        Write("src/t/a", "a");
+        Write("src/t/.dot/b", "new");
+        Write(into.substr(dir_.Path().string().size() + 1) + "/t/.dot/b", "old");
+        const ino_t a = Stat(Path("src/t/a")).st_ino;
+        ASSERT_EQ(platform::SetCurrentDirectory(Path("src")), platform::OsError::NoError);
+        Answer({{" FILE EXISTS : b", 'n'}});
+        EXPECT_EQ(fileops::CopyTree("t/*", into, true),
+                  Code(CopyResult::AnswerNo));  // the last file's answer
+        EXPECT_EQ(Read(into + "/t/a"), "a");
+        EXPECT_EQ(Read(into + "/t/.dot/b"), "old");
+        EXPECT_EQ(Read(Path("src/t/.dot/b")), "new");
+        EXPECT_FALSE(Exists(Path("src/t/a")));
+        if (into == Path("dst")) {
+            EXPECT_EQ(Stat(into + "/t/a").st_ino, a);
+        }
+        std::filesystem::remove_all(Path("src/t"));
+    }
+}
+
+}  // namespace
