@@ -445,3 +445,54 @@ TEST_F(SelectionTest, TreeMoveRenamesAndKeepsDeclinedFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write error on a removable volume (drive A:) offers a new disk: "Y" tries the same entry
+// again, counted once more; "N" ends the run.
+TEST_F(SelectionTest, WriteErrorOnARemovableDriveOffersANewDisk) {
+    dir_.Directory("usb");
+    dir_.Directory("sys/sdb/sdb1");
+    Write("sys/sdb/removable", "1\n");
+    std::filesystem::create_directory_symlink("sdb/sdb1", Path("sys/sdb1"));
+    Write("mounts", "/dev/root / ext4 rw 0 0\n/dev/sdb1 " + Path("usb") + " ext4 rw 0 0\n");
+    platform::MountSource source;
+    source.tablePath = Path("mounts");
+    source.sysBlockDir = Path("sys");
+    source.labelDir = Path("labels");
+    platform::SetMountSource(source);
+    Write("src/big", Pattern(4 * fileops::kCopyBlock));
+    Write("src/small", "s");
+    Select({"big", "small"});
+    Steps({[this] {
+               Expect("Destination :", {});
+               Type(Path("usb"));
+               Keys({RETURN});
+           },
+           [this] { Expect(" With confirmation ? ", {'n'}); },
+           [this] { Expect(" Write error ! ", {RETURN}); },
+           [this] { Expect("Enter a new Disk in drive A:  ? ", {'y'}); },
+           [this] { Expect(" Write error ! ", {RETURN}); },
+           [this] {
+               Expect("2/2 : ", {});  // the retried entry is counted again
+               Expect("Enter a new Disk in drive A:  ? ", {'n'});
+           }});
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 2 * fileops::kCopyBlock;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int result = Run(fileops::kOpCopy);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &before, nullptr);
+    platform::SetMountSource(platform::MountSource{});
+    EXPECT_EQ(result, Code(CopyResult::CopyWriteError));
+    EXPECT_TRUE(Names(Path("usb")).empty());
+    EXPECT_TRUE(Selected("small"));
+}
+
+}  // namespace
