@@ -236,6 +236,8 @@ int SelectionRun::Transfer(FileNode& node, bool& removed, Next& next) {
     const std::string name(node.entry.name);
     const bool directory = IsDirectoryEntry(node);
     const std::string target = Target(name);
+    const std::string source =
+        name.starts_with('/') || panel_.path.empty() ? name : platform::JoinPath(panel_.path, name);
     ShowStatus(title_ + name + " " + destination_);
 
     ConfirmAnswer answer = ConfirmAnswer::AnswerNone;
@@ -279,8 +281,10 @@ int SelectionRun::Transfer(FileNode& node, bool& removed, Next& next) {
         } else {
             CopyFlags flags = kCopyKeepProgressWindow | kCopyUseRememberedAnswer | kCopyLiteralSource;
             if (confirmed) flags |= kCopyOverwriteConfirmed;
-            result = generateDirectories_ ? Code(CopyFiles(name, target, flags))
-                                          : Code(CopyFiles(name, destination_, flags | kCopyToDirectory));
+            // The entry by its full path: the copy need not resolve it against the current
+            // directory again.
+            result = Code(CopyFiles(source, generateDirectories_ ? target : destination_,
+                                    generateDirectories_ ? flags : flags | kCopyToDirectory));
             done = result == 0;
         }
     } else {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 #include <vector>
 
 #include "fileops/copy.hpp"
@@ -85,7 +86,8 @@ bool NewDiskInserted(const std::string& target) {
 
 class TreeWalk {
   public:
-    TreeWalk(int mode, long& files) : mode_(mode), files_(files) {}
+    // kept: a directory a move never removes (the current one, when the walk's source was a mask).
+    TreeWalk(int mode, long& files, std::string kept) : mode_(mode), files_(files), kept_(std::move(kept)) {}
     int Visit(const std::string& directory, const std::string& target, std::uint64_t device);
 
   private:
@@ -95,6 +97,7 @@ class TreeWalk {
 
     int mode_;
     long& files_;
+    std::string kept_;
 };
 
 int TreeWalk::Transfer(const std::string& path, const std::string& targetDirectory, const std::string& name) {
@@ -203,7 +206,7 @@ int TreeWalk::Visit(const std::string& directory, const std::string& target, std
         last = Visit(platform::JoinPath(directory, sub.name), platform::JoinPath(target, sub.name), device);
     }
     // A moved directory goes once it is empty; one that still holds something stays.
-    if (mode_ == kWalkMove && last == 0 && !IsStopRequested() && directory != ".")
+    if (mode_ == kWalkMove && last == 0 && !IsStopRequested() && directory != kept_)
         (void)platform::RemoveAt(AT_FDCWD, directory, true);
     return last;
 }
@@ -235,8 +238,13 @@ int WalkTree(std::string_view directory, long& files, int mode) {
         screen::MessageBox("File open error %s \n", top.c_str());
         return Code(CopyResult::CopySourceError);
     }
-    TreeWalk walk(mode, files);
-    const int result = walk.Visit(top, TargetOf(top), status.device);
+    // Walked by its full path, so that no file's path has to be resolved against the current
+    // directory again; the target is formed from the directory as given.
+    std::string full;
+    if (platform::FullPath(top, full) != OsError::NoError) full = top;
+    const bool current = top == "." || top == "./";
+    TreeWalk walk(mode, files, current ? full : std::string());
+    const int result = walk.Visit(full, TargetOf(top), status.device);
     if (result != 0) return result;
     return IsStopRequested() ? 1 : 0;
 }
