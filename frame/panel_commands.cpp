@@ -26,6 +26,9 @@
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "screen/box.hpp"
+#include "tools/compare.hpp"
+#include "tools/print.hpp"
+#include "tools/split.hpp"
 
 namespace frame {
 
@@ -428,6 +431,39 @@ void MoveCursor(LoopState& loop, int delta) {
     }
 }
 
+bool IsPlainFile(const FileNode* node) {
+    return Selectable(node) && !IsDirectory(node);
+}
+
+void PrintCurrentFile(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    // An archive member would have to be extracted first, which this panel cannot do.
+    if (p.archiveType != 0 || !IsPlainFile(p.cursor)) return;
+    (void)tools::AskAndPrint(std::string(p.cursor->entry->name));
+}
+
+// Split and build write new files into directories that either panel may show.
+void SplitOrBuild(LoopState& loop, bool split) {
+    FilePanel& p = *loop.panel;
+    if (p.archiveType != 0 || !IsPlainFile(p.cursor)) return;
+    const std::string name(p.cursor->entry->name);
+    (void)(split ? tools::SplitFile(name) : tools::BuildFile(name));
+    loop.post = PostAction::Reread;
+    loop.placement = 1;
+    loop.otherAction = 3;
+}
+
+// The two lists compared and marked; both are drawn again with their new marks and figures.
+void CompareDirectories(LoopState& loop, bool byContent) {
+    FilePanel* first = loop.firstPanel;
+    FilePanel* second = loop.panel == first ? OtherPanel(loop) : loop.panel;
+    if (!first || !second || first == second) return;
+    DrawCursorLine(*loop.panel, false);
+    (void)tools::CompareDirectories(*first, *second, byContent);
+    DrawPanelList(*first, FileListLevel(), first == loop.panel);
+    DrawPanelList(*second, FileListLevel(), second == loop.panel);
+}
+
 }  // namespace
 
 void Dispatch(LoopState& loop, int key) {
@@ -549,6 +585,13 @@ void Dispatch(LoopState& loop, int key) {
             break;
         case Command::Autoview: ToggleAutoview(loop); break;
         case Command::QuickSearch: QuickSearch(loop); break;
+        case Command::Print:
+            if (entry->scope == Scope::Current) PrintCurrentFile(loop);
+            break;
+        case Command::SplitFile: SplitOrBuild(loop, true); break;
+        case Command::BuildFile: SplitOrBuild(loop, false); break;
+        case Command::CompareDirectories: CompareDirectories(loop, false); break;
+        case Command::BinaryCompare: CompareDirectories(loop, true); break;
         case Command::Redraw: loop.fullRedraw = true; break;
         case Command::MakeDirectory: MakeDirectoryInPanel(loop); break;
         case Command::Rename: RenameCurrent(loop); break;
