@@ -33,6 +33,7 @@ struct LoopState {
     screen::TextWindow* background = nullptr; // the outermost loop's background window
     int screenGeneration = 0;                 // the screen size the windows were laid out for
     viewer::Autoview autoview;                // the autoview window, while it is on
+    screen::TextWindow* infoWindow = nullptr; // a global list's figures
 };
 
 // The list windows' geometry of the loop's layout.
@@ -59,9 +60,14 @@ int IndexOf(const panels::FileNode* head, const panels::FileNode* node);
 void DrawPanelList(panels::FilePanel& panel, int listLevel, bool active = true);
 void DrawCursorLine(panels::FilePanel& panel, bool cursor);
 
-// Opens and closes the list windows of a loop.
+// The window that shows a panel's figures: the info window of a global list, else its own.
+screen::TextWindow* FiguresWindow(const panels::FilePanel& panel);
+
+// Opens and closes the list windows of a loop (a global list's info window with them).
 void OpenListWindow(LoopState& loop, panels::FilePanel& panel, int col, int width);
 void CloseListWindow(panels::FilePanel& panel);
+void OpenInfoWindow(LoopState& loop);
+void CloseInfoWindow(LoopState& loop);
 void OpenLoopWindows(LoopState& loop);
 void CloseLoopWindows(LoopState& loop);
 panels::FilePanel* OtherPanel(LoopState& loop);

@@ -266,7 +266,7 @@ int HandleMouseKey(LoopState& loop, int key) {
     p.cursorIndex = index;
     ClampView(p);
     DrawCursorLine(p, true);
-    panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
+    panels::DrawPanelFigures(FiguresWindow(p), p.cursor, p, FileListLevel());
     if (key == screen::kMouseListDoubleClick) return directory ? input::RETURN : 'q';
     if (key == 0x7D0D) return 'o';
     return 0;
@@ -349,7 +349,7 @@ void OnePass(LoopState& loop) {
     ClampView(p);
     DrawCursorLine(p, true);
     RememberCursor(loop);
-    panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
+    panels::DrawPanelFigures(FiguresWindow(p), p.cursor, p, FileListLevel());
     AskAbortOnBreak();
     ShowAutoview(loop);
 
@@ -399,7 +399,30 @@ bool EnterPanelDirectory(panels::FilePanel& panel) {
     return platform::SetNearestDirectory(panel.path) == platform::OsError::NoError;
 }
 
+// A global list is never read from a directory: each entry is looked up again, and one that is
+// gone leaves the list.
+void RefreshGlobalList(panels::FilePanel& panel) {
+    panels::FileNode* node = *panel.list;
+    while (node) {
+        panels::FileNode* following = node->next;
+        if (panels::RefreshEntry(node, panel) != platform::OsError::NoError) {
+            panels::FileNode* place = panels::RemoveNode(panel, node);
+            if (place == node) break;  // the last one stays as ".."
+        }
+        node = following;
+    }
+    panels::Recount(*panel.list, panel);
+    PlaceCursorOn(panel, panel.cursor);
+}
+
 void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks) {
+    if (loop.global) {
+        // The cursor's node may go: the list is walked from the top again.
+        panel.cursor = nullptr;
+        RefreshGlobalList(panel);
+        BuildSearchSpec(panel);
+        return;
+    }
     const std::string now = platform::CurrentDirectory();
     const bool changed = now != panel.path;
     panel.path = now;
@@ -432,6 +455,7 @@ void OpenLoopWindows(LoopState& loop) {
     if (Setup().allWindowsOff) return;
     if (loop.global) {
         OpenListWindow(loop, *first, 1, cols - 15);
+        OpenInfoWindow(loop);
         return;
     }
     switch (first->layout) {
@@ -454,6 +478,7 @@ void CloseLoopWindows(LoopState& loop) {
     panels::FilePanel* first = loop.firstPanel;
     panels::FilePanel* second = first->next;
     // The upper window of the stack first.
+    CloseInfoWindow(loop);
     if (second) CloseListWindow(*second);
     CloseListWindow(*first);
 }
