@@ -201,4 +201,28 @@ TEST_F(FindTest, DirectorySizesAreTheSumsOfTheirFiles) {
     Run(left_.Path().string(), right_.Path().string());
 }
 
+TEST_F(FindTest, TextSearchOfTheSelectedFilesKeepsOnlyTheFilesThatHoldTheText) {
+    toolstest::WriteAll(left_ / "a.txt", "a needle");
+    toolstest::WriteAll(left_ / "b.txt", "only hay");
+    toolstest::WriteAll(left_ / "c.txt", "needle too");
+    // Every file selected, then File > Text search for the selected files.
+    Keys({frame::keys::PAD_STAR, frame::keys::ALT_F, 't'});
+    ThenShows("Select Files", {'S'});
+    ThenShows(" Define Textsearch ", {});
+    Then([this] {
+        Type("needle");
+        Keys({RETURN});
+    });
+    ThenShows(" With confirmation ? ", {'N'});
+    // The first match is shown; "S" goes on without showing the others.
+    ThenShows("Search only", {'S'});
+    Then([this] {
+        // a.txt and c.txt stay selected, b.txt is not: 2 of 4 entries, 18 of 26 bytes.
+        EXPECT_NE(Console().Text(1, 21, 38).find("2/4           18/26"), std::string::npos) << Dump();
+        EXPECT_EQ(Dump().find("Search only"), std::string::npos) << Dump();
+    });
+    ThenQuit();
+    Run(left_.Path().string(), right_.Path().string());
+}
+
 }  // namespace
