@@ -65,6 +65,7 @@ const std::string& LargeFile() {
     static const std::string path = [] {
         const std::string p = Work() + "/large.bin";
         WriteFile(p, static_cast<std::size_t>(Setting("QD_BENCH_LARGE_MB", 256)) << 20);
+        sync();  // the first timed copy does not pay for writing the source back
         return p;
     }();
     return path;
@@ -76,6 +77,7 @@ const std::string& SmallFiles() {
         fs::create_directories(p);
         const long count = Setting("QD_BENCH_SMALL_FILES", 2000);
         for (long i = 0; i < count; ++i) WriteFile(p + "/f" + std::to_string(i) + ".dat", 4096);
+        sync();
         return p;
     }();
     return path;
@@ -160,6 +162,7 @@ void TimeDelete(benchmark::State& state, Delete remove) {
     const long count = Setting("QD_BENCH_DELETE_FILES", 20000);
     for (auto _ : state) {
         const std::string top = MakeTree(count);
+        sync();
         const auto start = std::chrono::steady_clock::now();
         remove(top);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

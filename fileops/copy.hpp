@@ -65,6 +65,11 @@ inline constexpr int kOptionCopyAttributes = 17;
 // Block size of the progress bar and of the " Cancel operation ? " check.
 inline constexpr std::uint64_t kCopyBlock = 61440;
 
+// Copies what source names to destination. The selection runner passes 0x185 (into the
+// destination directory) or 0x184 (to a formed target path), the tree walk 0x184, a single entry
+// 0x102 or 0x103: the 0x100 bit keeps names from lists literal. Results of the last file handled;
+// AnswerSkip and AnswerNo mean the file was left as it was (the entry is still to be copied).
+// A symbolic link is copied as a link; FIFOs, sockets and devices are refused.
 [[nodiscard]] CopyResult CopyFiles(std::string_view source, std::string_view destination, CopyFlags flags);
 
 // The overwrite question. Mode 1 asks when the destination exists, mode 2 also when it does not;

@@ -65,9 +65,10 @@ bool DeleteCommand(const EntryToDelete& entry) {
             return false;
         return DeleteFileEntry(name, name);
     }
-    if (screen::YesNoBox(1, " Delete all directories below '%s' ? ", name.c_str()) != 'Y') return false;
+    // A whole tree: "No" stands preselected, so a stray Enter deletes nothing.
+    if (screen::YesNoBox(0, " Delete all directories below '%s' ? ", name.c_str()) != 'Y') return false;
     if (frame::Option(kOptionConfirmDeleteSubdirectories) &&
-        screen::YesNoBox(1, " ATTENTION, ALL FILES AND DIRECTORIES BELOW '%s' WILL BE DELETED !", name.c_str()) != 'Y')
+        screen::YesNoBox(0, " ATTENTION, ALL FILES AND DIRECTORIES BELOW '%s' WILL BE DELETED !", name.c_str()) != 'Y')
         return false;
     return DeleteTree(name, true) == 1;
 }

@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::uint32_t kPushIntervalMs = 40;
 constexpr const char* kLightShade = "\u2591\u2591";
-constexpr const char* kMediumShade = "\u2592\u2592";
 constexpr int kBarLastColumn = 65;
 constexpr int kPercentCells = 66;
 constexpr int kEmptyBarPairs = 33;
@@ -40,6 +39,8 @@ struct Pacing {
     Area drawn;
     std::uint32_t lastPush = 0;
     bool pushed = false;
+    screen::TextWindow* renderWindow = nullptr;  // drawn at the next push
+    void (*render)() = nullptr;
 };
 
 void Show(const Area& area) {
@@ -55,10 +56,6 @@ std::string Repeat(const char* cell, int count) {
     std::string out;
     for (int i = 0; i < count; ++i) out += cell;
     return out;
-}
-
-void DrawPair(const char* shade, int col) {
-    screen::WriteField(shade, col, 3, 2, 0);
 }
 
 }  // namespace
@@ -96,6 +93,15 @@ bool PushDue() {
 void PushDrawn(bool force) {
     Pacing& p = Pace();
     if (!p.pending || (!force && !PushDue()) || screen::RefreshDeferred() != 0) return;
+    if (p.render) {
+        screen::TextWindow* current = screen::CurrentWindow();
+        screen::TextWindow* window = p.renderWindow;
+        void (*render)() = p.render;
+        p.render = nullptr;
+        screen::SelectWindow(window);
+        DrawQuietly(render);
+        screen::SelectWindow(current);
+    }
     Show(p.drawn);
     p.pending = false;
     p.lastPush = platform::ActiveConsole().NowMs();
@@ -105,6 +111,19 @@ void PushDrawn(bool force) {
 void ForgetDrawn(screen::TextWindow* window) {
     Pacing& p = Pace();
     if (window && p.pending && p.drawn == AreaOf(*window)) p.pending = false;
+    if (window && p.renderWindow == window) {
+        p.render = nullptr;
+        p.renderWindow = nullptr;
+    }
+}
+
+void MarkToRender(screen::TextWindow* window, void (*render)()) {
+    Pacing& p = Pace();
+    if (p.pending && !(p.drawn == AreaOf(*window)) && screen::RefreshDeferred() == 0) PushDrawn(true);
+    p.render = render;
+    p.renderWindow = window;
+    p.drawn = AreaOf(*window);
+    p.pending = true;
 }
 
 bool CancelRequested() {
@@ -117,7 +136,46 @@ void FlushProgressWindow() {
     PushDrawn(true);
 }
 
-ProgressBar::ProgressBar(std::uint64_t size, bool quiet) : size_(size), quiet_(quiet) {
+namespace {
+
+// What the progress window shows, kept between pushes.
+struct ProgressView {
+    std::uint64_t size = 0;
+    std::uint64_t copied = 0;
+    std::uint64_t remaining = 0;
+    std::string source;
+    std::string target;
+    int retry = 0;
+    int pairs = 0;      // light pairs of the empty bar
+    int lastPair = 0;   // block mode: the last column a medium pair was drawn at (0: none)
+    int column = 2;     // block mode: the bar column
+    int cells = 0;      // percentage mode: medium cells
+    bool percent = false;
+};
+
+ProgressView& View() {
+    static ProgressView view;
+    return view;
+}
+
+void RenderProgress() {
+    const ProgressView& v = View();
+    screen::Printf(2, 1, "Source: %-30s  %-12lld Bytes\n Dest  : %-60s", screen::ShortenText(v.source, 30).c_str(),
+                   static_cast<long long>(v.remaining), screen::ShortenText(v.target, 55).c_str());
+    if (v.retry > 0) screen::Printf(50, 1, "Retry %d", v.retry);
+    screen::WriteField("", 2, 3, 65, screen::kFieldPad);
+    screen::WriteField(Repeat(kLightShade, v.pairs), 2, 3, 2 * v.pairs, 0);
+    const int medium = v.percent ? v.cells : (v.lastPair > 0 ? v.lastPair : 0);
+    if (medium > 0) screen::WriteField(Repeat("\u2592", medium), 2, 3, medium, 0);
+}
+
+void Changed() {
+    MarkToRender(Operation().progressWindow, RenderProgress);
+}
+
+}  // namespace
+
+ProgressBar::ProgressBar(std::uint64_t size, bool quiet) : quiet_(quiet) {
     if (quiet_) return;
     OpenProgressWindow();
     if (!Operation().progressWindow) {
@@ -125,52 +183,63 @@ ProgressBar::ProgressBar(std::uint64_t size, bool quiet) : size_(size), quiet_(q
         return;
     }
     Operation().progressUsed = true;
+    ProgressView& v = View();
     const std::uint64_t blocks = size / kCopyBlock;
     const std::uint64_t pairs = 2 * blocks + 2;
-    percent_ = 2 * pairs - 2 > 70;
-    DrawQuietly([&] {
-        screen::WriteField("", 2, 3, 65, screen::kFieldPad);
-        const int shown = static_cast<int>(std::min<std::uint64_t>(pairs, kEmptyBarPairs));
-        screen::WriteField(Repeat(kLightShade, shown), 2, 3, 2 * shown, 0);
-    });
+    v = ProgressView{};
+    v.size = size;
+    v.remaining = size;
+    v.percent = 2 * pairs - 2 > 70;
+    v.pairs = static_cast<int>(std::min<std::uint64_t>(pairs, kEmptyBarPairs));
+    Changed();
+}
+
+bool ProgressBar::PercentMode() const {
+    return !quiet_ && View().percent;
 }
 
 void ProgressBar::ShowCounts(std::string_view source, std::string_view target, std::uint64_t remaining) {
     if (quiet_) return;
-    DrawQuietly([&] {
-        screen::Printf(2, 1, "Source: %-30s  %-12lld Bytes\n Dest  : %-60s", screen::ShortenText(source, 30).c_str(),
-                       static_cast<long long>(remaining), screen::ShortenText(target, 55).c_str());
-    });
+    ProgressView& v = View();
+    if (v.source != source) v.source = source;
+    if (v.target != target) v.target = target;
+    v.remaining = remaining;
+    v.retry = 0;  // the line is written over
+    Changed();
 }
 
 void ProgressBar::ShowRetry(int retry) {
     if (quiet_) return;
-    DrawQuietly([&] { screen::Printf(50, 1, "Retry %d", retry); });
+    View().retry = retry;
+    Changed();
 }
 
+// A medium pair at the bar column: the cells from column 2 up to the pair's end are medium.
 void ProgressBar::BeforeWrite() {
-    if (quiet_ || percent_) return;
-    DrawQuietly([&] { DrawPair(kMediumShade, column_); });
-    if (column_ < kBarLastColumn) column_ += 2;
+    if (quiet_ || View().percent) return;
+    ProgressView& v = View();
+    v.lastPair = std::max(v.lastPair, v.column);
+    if (v.column < kBarLastColumn) v.column += 2;
 }
 
 void ProgressBar::AfterWrite() {
-    if (quiet_ || percent_) return;
-    DrawQuietly([&] { DrawPair(kMediumShade, column_); });
+    if (quiet_ || View().percent) return;
+    ProgressView& v = View();
+    v.lastPair = std::max(v.lastPair, v.column);
 }
 
 void ProgressBar::AfterRead(std::uint64_t bytes) {
     if (quiet_) return;
-    if (!percent_) {
-        if (column_ < kBarLastColumn) column_ += 2;
+    ProgressView& v = View();
+    if (!v.percent) {
+        if (v.column < kBarLastColumn) v.column += 2;
+        Changed();
         return;
     }
-    copied_ += bytes;
-    const float share = static_cast<float>(copied_) * 100.0f / static_cast<float>(size_) * 0.68f;
-    const int cells = std::min(static_cast<int>(share), kPercentCells);
-    if (cells <= cells_) return;
-    DrawQuietly([&] { screen::WriteField(Repeat("\u2592", cells), 2, 3, cells, 0); });
-    cells_ = cells;
+    v.copied += bytes;
+    const float share = static_cast<float>(v.copied) * 100.0f / static_cast<float>(v.size) * 0.68f;
+    v.cells = std::max(v.cells, std::min(static_cast<int>(share), kPercentCells));
+    Changed();
 }
 
 }  // namespace fileops

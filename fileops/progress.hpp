@@ -32,18 +32,23 @@ void PushDrawn(bool force);
 bool PushDue();
 // Forgets a drawn window that is about to close.
 void ForgetDrawn(screen::TextWindow* window);
+// A window whose content is drawn only when it is pushed: render draws it (into the current
+// window, which is made window meanwhile).
+void MarkToRender(screen::TextWindow* window, void (*render)());
 
 // ESC waiting (taken without waiting for a key) and "Y" to " Cancel operation ? "; what was drawn
 // is shown first, so that the question stands over what the operation has done so far.
 bool CancelRequested();
 
 // The bar of the progress window: pairs of cells per 61440-byte block below 18 blocks, else a
-// percentage over 66 cells.
+// percentage over 66 cells. It keeps what the window shows and draws it only when the screen is
+// pushed (or a box is about to stand over it), so a copy of many small files costs no drawing per
+// file.
 class ProgressBar {
   public:
-    // Opens (or selects) the progress window and draws the empty bar, unless quiet.
+    // Opens (or selects) the progress window with an empty bar, unless quiet.
     ProgressBar(std::uint64_t size, bool quiet);
-    bool PercentMode() const { return percent_; }
+    bool PercentMode() const;
     // Row 1: the source, the bytes still to copy, the target.
     void ShowCounts(std::string_view source, std::string_view target, std::uint64_t remaining);
     // "Retry %d" at column 50 of row 1.
@@ -55,11 +60,6 @@ class ProgressBar {
     void AfterRead(std::uint64_t bytes);
 
   private:
-    std::uint64_t size_ = 0;
-    std::uint64_t copied_ = 0;
-    int column_ = 2;
-    int cells_ = 0;
-    bool percent_ = false;
     bool quiet_ = false;
 };
 

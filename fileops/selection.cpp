@@ -49,7 +49,7 @@ constexpr int Code(CopyResult result) {
 DestinationChooser gChooser = nullptr;
 
 bool IsDirectoryEntry(const FileNode& node) {
-    return (node.entry->attributes & panels::kAttrDirectory) != 0 && !node.entry->isLink;
+    return (node.entry.attributes & panels::kAttrDirectory) != 0 && !node.entry.isLink;
 }
 
 bool IsTransfer(int operation) {
@@ -64,13 +64,13 @@ const FilePanel* OtherPanel(const FilePanel& panel) {
 
 bool HasSelection(const FileNode* list) {
     for (const FileNode* n = list; n; n = n->next)
-        if ((n->marks & panels::kMarkSelected) && n->entry && !panels::IsErrorEntry(n)) return true;
+        if ((n->marks & panels::kMarkSelected) && !panels::IsErrorEntry(n)) return true;
     return false;
 }
 
 bool SelectionHoldsDirectory(const FileNode* list) {
     for (const FileNode* n = list; n; n = n->next)
-        if ((n->marks & panels::kMarkSelected) && n->entry && IsDirectoryEntry(*n)) return true;
+        if ((n->marks & panels::kMarkSelected) && IsDirectoryEntry(*n)) return true;
     return false;
 }
 
@@ -219,7 +219,7 @@ Next SelectionRun::React(int result) {
 }
 
 int SelectionRun::Transfer(FileNode& node, bool& removed, Next& next) {
-    const std::string name(node.entry->name);
+    const std::string name(node.entry.name);
     const bool directory = IsDirectoryEntry(node);
     const std::string target = Target(name);
     ShowCommand(title_ + name + " " + destination_);
@@ -272,7 +272,7 @@ int SelectionRun::Transfer(FileNode& node, bool& removed, Next& next) {
         if (confirmed) flags |= kMoveOverwriteConfirmed;
         const std::string into = generateDirectories_ ? target.substr(0, target.rfind('/')) : destination_;
         if (generateDirectories_) (void)MakePath(into);
-        result = MoveFile(name, into, node.entry->attributes, flags);
+        result = MoveFile(name, into, node.entry.attributes, flags);
         // 0 also stands for a move onto itself, and for a tree move that left something behind.
         platform::FileStatus status;
         if (result == 0 && platform::StatPath(name, status, false) != OsError::NoError) {
@@ -290,7 +290,7 @@ int SelectionRun::Transfer(FileNode& node, bool& removed, Next& next) {
 }
 
 int SelectionRun::Delete(FileNode& node, bool& removed) {
-    const std::string name(node.entry->name);
+    const std::string name(node.entry.name);
     ShowCommand("Delete ");
     ShowCommand(name, 24);
     if (confirmEach_ && !Continue()) return 1;
@@ -308,12 +308,12 @@ int SelectionRun::Delete(FileNode& node, bool& removed) {
 }
 
 int SelectionRun::Inspect(FileNode& node) {
-    const std::string name(node.entry->name);
+    const std::string name(node.entry.name);
     ShowCommand(title_ + name);
     PushDrawn(true);
     int result = 0;
     if (op_ == kOpAttributes) {
-        (void)EditAttributes(name, node.entry->attributes);
+        (void)EditAttributes(name, node.entry.attributes);
     } else {
         const int viewed = viewer::ViewFile(name, nullptr, viewer::kOwnScreen, false, nullptr, 1);
         if (viewed == viewer::kViewOpenError || viewed == viewer::kViewNoMemory) result = 1;
@@ -327,7 +327,7 @@ int SelectionRun::Inspect(FileNode& node) {
 
 // The text search: a file without the text loses its selection, one that holds it keeps it.
 int SelectionRun::Search(FileNode& node) {
-    const std::string name(node.entry->name);
+    const std::string name(node.entry.name);
     ShowCommand("Searching :");
     ShowCommand(name, 24);
     PushDrawn(true);
@@ -357,7 +357,7 @@ int SelectionRun::Apply(FileNode& node, bool& removed, Next& next) {
 void SelectionRun::Loop() {
     FileNode* node = *list_;
     while (node && !stop_) {
-        if (!(node->marks & panels::kMarkSelected) || !node->entry || panels::IsErrorEntry(node)) {
+        if (!(node->marks & panels::kMarkSelected) || panels::IsErrorEntry(node)) {
             node = node->next;
             continue;
         }
@@ -396,7 +396,7 @@ int SelectionRun::Run() {
     }
     if (!SetUp()) return 1;
     for (const FileNode* n = *list_; n; n = n->next)
-        if ((n->marks & panels::kMarkSelected) && n->entry && !panels::IsErrorEntry(n)) ++selected_;
+        if ((n->marks & panels::kMarkSelected) && !panels::IsErrorEntry(n)) ++selected_;
     screen::SavedScreen saved = screen::SaveScreen();
     screen::TextWindow* previous = screen::CurrentWindow();
     const screen::ScreenState& s = screen::Screen();

@@ -2,8 +2,10 @@
 // and leave the loop. Keys without a command, and commands whose subsystem the program does not
 // have, are ignored.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "editor/editor.hpp"
 #include "fileops/attributes.hpp"
 #include "frame/key_layout.hpp"
 #include "frame/panel_file_commands.hpp"
@@ -26,6 +28,7 @@
 #include "panels/drive_window.hpp"
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
+#include "platform/user_file.hpp"
 #include "screen/box.hpp"
 #include "tools/compare.hpp"
 #include "tools/print.hpp"
@@ -39,11 +42,11 @@ using panels::FileNode;
 using panels::FilePanel;
 
 bool IsDirectory(const FileNode* node) {
-    return node && node->entry && (node->entry->attributes & panels::kAttrDirectory) != 0;
+    return node && (node->entry.attributes & panels::kAttrDirectory) != 0;
 }
-bool IsParent(const FileNode* node) { return node && node->entry && node->entry->name == ".."; }
+bool IsParent(const FileNode* node) { return node && node->entry.name == ".."; }
 bool Selectable(const FileNode* node) {
-    return node && node->entry && !IsParent(node) && !panels::IsErrorEntry(node);
+    return node && !IsParent(node) && !panels::IsErrorEntry(node);
 }
 
 std::string LowerAscii(std::string text) {
@@ -122,9 +125,9 @@ void LeaveArchiveDirectory(LoopState& loop) {
 
 void OpenArchive(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    if (!p.cursor || !p.cursor->entry || IsDirectory(p.cursor)) return;
+    if (!p.cursor || IsDirectory(p.cursor)) return;
     DrawCursorLine(p, false);
-    AfterNestedRun(loop, OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry->name));
+    AfterNestedRun(loop, OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry.name));
 }
 
 enum class Entered { Yes, Closed, Failed };
@@ -215,7 +218,7 @@ void SelectByPattern(LoopState& loop, bool inverse) {
     if (inverse) invertFiles();
     for (FileNode* n = *p.list; n; n = n->next) {
         if (!Selectable(n) || IsDirectory(n)) continue;
-        if (input::MatchMasks(pattern, n->entry->name, false)) {
+        if (input::MatchMasks(pattern, n->entry.name, false)) {
             if (inverse) {
                 n->marks &= ~panels::kMarkSelected;
             } else {
@@ -265,7 +268,7 @@ void Goto(LoopState& loop, bool next) {
     }
     if (loop.lastGoto.empty()) return;
     const std::string pattern = loop.lastGoto + "*";
-    auto matches = [&](const FileNode* n) { return Selectable(n) && input::MatchMasks(pattern, n->entry->name, false); };
+    auto matches = [&](const FileNode* n) { return Selectable(n) && input::MatchMasks(pattern, n->entry.name, false); };
     FileNode* found = nullptr;
     for (FileNode* n = p.cursor ? p.cursor->next : nullptr; n && !found; n = n->next) {
         if (matches(n)) found = n;
@@ -298,8 +301,8 @@ void QuickSearch(LoopState& loop) {
     if (letter == 0) return;
     const char lower = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter + 32 : letter);
     for (FileNode* n = *p.list; n; n = n->next) {
-        if (!Selectable(n) || n->entry->name.empty()) continue;
-        char first = n->entry->name[0];
+        if (!Selectable(n) || n->entry.name.empty()) continue;
+        char first = n->entry.name[0];
         if (first >= 'A' && first <= 'Z') first = static_cast<char>(first + 32);
         if (first == lower) {
             PlaceCursorOn(p, n);
@@ -423,8 +426,8 @@ void ApplyLayout(LoopState& loop) {
 // panel follows when it shows the same directory.
 void EditCurrentAttributes(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    if (!p.cursor || !p.cursor->entry || panels::IsErrorEntry(p.cursor)) return;
-    if (!fileops::EditAttributes(p.cursor->entry->name, p.cursor->entry->attributes)) return;
+    if (!p.cursor || panels::IsErrorEntry(p.cursor)) return;
+    if (!fileops::EditAttributes(p.cursor->entry.name, p.cursor->entry.attributes)) return;
     loop.otherAction = 2;
     if (panels::RefreshEntry(p.cursor, p) != platform::OsError::NoError) {
         loop.post = PostAction::Reread;
@@ -432,6 +435,30 @@ void EditCurrentAttributes(LoopState& loop) {
         return;
     }
     Redraw(loop);
+}
+
+// The internal editor on the file under the cursor; the list is read again afterwards, since the
+// file's size and time may have changed.
+void EditCurrentFile(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    if (!p.cursor || panels::IsErrorEntry(p.cursor) || IsDirectory(p.cursor)) return;
+    if (p.archiveType != 0) return;
+    std::string name = platform::JoinPath(std::string(p.path), std::string(p.cursor->entry.name));
+    (void)editor::EditFile(name, 0, true);
+    loop.post = PostAction::Reread;
+    loop.placement = 1;
+    loop.otherAction = 2;
+    loop.fullRedraw = true;
+}
+
+// 'e' runs the editor program; with none configured, or one that does not exist, the internal
+// editor.
+bool NoEditorProgram() {
+    const std::string program(Setup().editorProgram, strnlen(Setup().editorProgram, sizeof Setup().editorProgram));
+    if (program.empty()) return true;
+    const std::string command = program.substr(0, program.find(' '));
+    if (command.find('/') != std::string::npos) return !platform::FileExists(command);
+    return false;
 }
 
 void MoveCursor(LoopState& loop, int delta) {
@@ -455,14 +482,14 @@ void PrintCurrentFile(LoopState& loop) {
     FilePanel& p = *loop.panel;
     // An archive member would have to be extracted first, which this panel cannot do.
     if (p.archiveType != 0 || !IsPlainFile(p.cursor)) return;
-    (void)tools::AskAndPrint(std::string(p.cursor->entry->name));
+    (void)tools::AskAndPrint(std::string(p.cursor->entry.name));
 }
 
 // Split and build write new files into directories that either panel may show.
 void SplitOrBuild(LoopState& loop, bool split) {
     FilePanel& p = *loop.panel;
     if (p.archiveType != 0 || !IsPlainFile(p.cursor)) return;
-    const std::string name(p.cursor->entry->name);
+    const std::string name(p.cursor->entry.name);
     (void)(split ? tools::SplitFile(name) : tools::BuildFile(name));
     loop.post = PostAction::Reread;
     loop.placement = 1;
@@ -502,9 +529,9 @@ void Dispatch(LoopState& loop, int key) {
                 GoToParent(loop);
             } else if (IsDirectory(p.cursor)) {
                 if (p.archiveType != 0) {
-                    EnterArchiveDirectory(loop, p.cursor->entry->name);
+                    EnterArchiveDirectory(loop, p.cursor->entry.name);
                 } else {
-                    EnterDirectory(loop, p.cursor->entry->name);
+                    EnterDirectory(loop, p.cursor->entry.name);
                 }
             } else {
                 ToggleSelection(loop, true);
@@ -589,6 +616,12 @@ void Dispatch(LoopState& loop, int key) {
                 RunOnSelectedEntries(loop, OperationOf(*entry));
             }
             break;
+        case Command::InternalEditor:
+            if (entry->scope == Scope::Current) EditCurrentFile(loop);
+            break;
+        case Command::EditorProgram:
+            if (entry->scope == Scope::Current && NoEditorProgram()) EditCurrentFile(loop);
+            break;
         case Command::About: About(); break;
         case Command::OpenArchive: OpenArchive(loop); break;
         case Command::TextView:
@@ -637,7 +670,7 @@ void Dispatch(LoopState& loop, int key) {
         case Command::Copy:
             if (entry->scope != Scope::Current) {
                 RunOnSelectedEntries(loop, OperationOf(*entry));
-            } else if (IsDirectory(p.cursor) && !p.cursor->entry->isLink) {
+            } else if (IsDirectory(p.cursor) && !p.cursor->entry.isLink) {
                 CopyWithMask(loop, false);
             } else {
                 CopyCurrent(loop);

@@ -16,9 +16,9 @@ namespace {
 using panels::FileNode;
 using panels::FilePanel;
 
-bool IsParentEntry(const FileNode* node) { return node && node->entry && node->entry->name == ".."; }
+bool IsParentEntry(const FileNode* node) { return node && node->entry.name == ".."; }
 bool Usable(const FileNode* node) {
-    return node && node->entry && !IsParentEntry(node) && !panels::IsErrorEntry(node);
+    return node && !IsParentEntry(node) && !panels::IsErrorEntry(node);
 }
 
 // The default destination: the other panel's directory when two lists are shown.
@@ -35,7 +35,7 @@ void AfterTransfer(LoopState& loop, const std::string& destination) {
     if (destination == loop.panel->path) {
         loop.post = PostAction::Reread;
         loop.placement = 3;
-        loop.leftDirectory = loop.panel->cursor && loop.panel->cursor->entry ? loop.panel->cursor->entry->name : "";
+        loop.leftDirectory = loop.panel->cursor ? loop.panel->cursor->entry.name : "";
     }
     if (other && other != loop.panel && destination.starts_with(other->path)) loop.otherAction = 3;
 }
@@ -59,7 +59,7 @@ void MakeDirectoryInPanel(LoopState& loop) {
     FilePanel& p = *loop.panel;
     loop.post = PostAction::Reread;
     loop.placement = 3;
-    loop.leftDirectory = p.cursor && p.cursor->entry ? p.cursor->entry->name : "";
+    loop.leftDirectory = p.cursor ? p.cursor->entry.name : "";
     loop.otherAction = 3;
 }
 
@@ -67,9 +67,9 @@ void RenameCurrent(LoopState& loop) {
     FilePanel& p = *loop.panel;
     if (!Usable(p.cursor) || p.archiveType != 0) return;
     const FileNode* after = p.cursor->next ? p.cursor->next : p.cursor->prev;
-    const std::string next = after && after->entry ? after->entry->name : "";
+    const std::string next = after ? after->entry.name : "";
     std::string newName;
-    if (!fileops::RenameCommand(p.cursor->entry->name, newName)) return;
+    if (!fileops::RenameCommand(p.cursor->entry.name, newName)) return;
     loop.post = PostAction::Reread;
     loop.placement = 3;
     loop.leftDirectory = next;
@@ -79,7 +79,7 @@ void RenameCurrent(LoopState& loop) {
 void DeleteCurrent(LoopState& loop) {
     FilePanel& p = *loop.panel;
     if (!Usable(p.cursor) || p.archiveType != 0) return;
-    const panels::FileEntry& e = *p.cursor->entry;
+    const panels::FileEntry& e = p.cursor->entry;
     const fileops::EntryToDelete entry{e.name, (e.attributes & panels::kAttrDirectory) != 0, e.isLink};
     const bool gone = fileops::DeleteCommand(entry);
     // A tree delete that stopped part-way may have removed some of it: the list is read again.
@@ -95,10 +95,10 @@ void DeleteCurrent(LoopState& loop) {
 
 void CopyCurrent(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    if (!Usable(p.cursor) || p.archiveType != 0 || (p.cursor->entry->attributes & panels::kAttrDirectory)) return;
+    if (!Usable(p.cursor) || p.archiveType != 0 || (p.cursor->entry.attributes & panels::kAttrDirectory)) return;
     const int promptCol = (p.window ? p.window->left + 1 : 1) + 5;
     std::string destination;
-    if (!fileops::CopyFileCommand(p.cursor->entry->name, OtherDirectory(loop), promptCol, destination)) return;
+    if (!fileops::CopyFileCommand(p.cursor->entry.name, OtherDirectory(loop), promptCol, destination)) return;
     AfterTransfer(loop, destination);
 }
 
@@ -106,7 +106,7 @@ void MoveCurrent(LoopState& loop) {
     FilePanel& p = *loop.panel;
     if (!Usable(p.cursor) || p.archiveType != 0) return;
     std::string destination;
-    if (!fileops::MoveCommand(p.cursor->entry->name, p.cursor->entry->attributes, OtherDirectory(loop), destination))
+    if (!fileops::MoveCommand(p.cursor->entry.name, p.cursor->entry.attributes, OtherDirectory(loop), destination))
         return;
     DropCurrent(loop);
     AfterTransfer(loop, destination);

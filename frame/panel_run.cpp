@@ -84,7 +84,7 @@ int DriveIndexOf(const std::string& path) {
 // The name the cursor stands on, for the drive's remembered-name slot.
 void RememberCursor(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
-    if (p.cursor && p.cursor->entry) loop.remembered[DriveIndexOf(p.path)] = p.cursor->entry->name;
+    if (p.cursor) loop.remembered[DriveIndexOf(p.path)] = p.cursor->entry.name;
 }
 
 void PlaceAfterReread(LoopState& loop, panels::FilePanel& panel) {
@@ -125,7 +125,7 @@ void CarryOutOtherAction(LoopState& loop) {
     if (action != 1 && action != 3) return;
     if (!EnterPanelDirectory(*other)) return;
     // The refresh may free the nodes the other panel's cursor and view point to: find its entry again.
-    const std::string cursorName = other->cursor && other->cursor->entry ? other->cursor->entry->name : "";
+    const std::string cursorName = other->cursor ? other->cursor->entry.name.str() : "";
     const std::string now = platform::CurrentDirectory();
     const bool moved = now != other->path;
     other->path = now;
@@ -251,10 +251,10 @@ int HandleMouseKey(LoopState& loop, int key) {
     }
     int index = 0;
     panels::FileNode* node = NodeUnderPointer(p, index);
-    if (!node || !node->entry) return 0;
-    const bool directory = (node->entry->attributes & panels::kAttrDirectory) != 0;
+    if (!node ) return 0;
+    const bool directory = (node->entry.attributes & panels::kAttrDirectory) != 0;
     if (key == screen::kMouseListRightClick || (key == 0x7D0D && directory)) {
-        if (node->entry->name != ".." && !panels::IsErrorEntry(node)) {
+        if (node->entry.name != ".." && !panels::IsErrorEntry(node)) {
             node->marks ^= panels::kMarkSelected;
             panels::Recount(*p.list, p);
             DrawPanelList(p, FileListLevel());
@@ -588,7 +588,13 @@ int PanelRun(int mode, int layout, const std::string* left, const std::string* r
         second->displayFlags = first->displayFlags;
         EnterStartDirectory(right);
         second->path = platform::CurrentDirectory();
-        panels::ReadDirectory(*second->list, second->mask, *second);
+        // Both panels in one directory: the directory is read once.
+        if (second->path == first->path && second->mask == first->mask && !panels::DirectoryTrace() &&
+            panels::SearchAttributes(second.get()) == panels::SearchAttributes(first.get())) {
+            panels::CopyDirectoryList(*second->list, *second, *first);
+        } else {
+            panels::ReadDirectory(*second->list, second->mask, *second);
+        }
         second->prev = first.get();
         first->next = second.release();
         panels::ChangeDirectory(first->path);

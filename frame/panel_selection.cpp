@@ -54,7 +54,7 @@ void AfterTransfer(LoopState& loop, const std::string& destination) {
     if (here) {
         loop.post = PostAction::Reread;
         loop.placement = 3;
-        loop.leftDirectory = p.cursor && p.cursor->entry ? std::string(p.cursor->entry->name) : std::string();
+        loop.leftDirectory = p.cursor ? std::string(p.cursor->entry.name) : std::string();
     }
     FilePanel* other = OtherPanel(loop);
     if (!other || other == &p) return;
@@ -75,7 +75,7 @@ void RunOnSelectedEntries(LoopState& loop, Operation operation) {
     // The entries that left the list may have held the top of the window.
     PlaceCursorOn(p, p.cursor);
     const FileNode* head = *p.list;
-    if (!head || (head->entry && head->entry->name == ".." && !head->next && entriesBefore > 1)) {
+    if (!head || (head->entry.name == ".." && !head->next && entriesBefore > 1)) {
         loop.post = PostAction::Reread;
         loop.placement = 0;
     } else {
@@ -91,8 +91,8 @@ void RunOnSelectedEntries(LoopState& loop, Operation operation) {
 
 void CopyWithMask(LoopState& loop, bool wholeDirectory) {
     FilePanel& p = *loop.panel;
-    if (!p.cursor || !p.cursor->entry || panels::IsErrorEntry(p.cursor) || p.archiveType != 0) return;
-    const panels::FileEntry& e = *p.cursor->entry;
+    if (!p.cursor || panels::IsErrorEntry(p.cursor) || p.archiveType != 0) return;
+    const panels::FileEntry& e = p.cursor->entry;
     const bool directory = (e.attributes & panels::kAttrDirectory) != 0 && !e.isLink && e.name != "..";
     if (!directory && !wholeDirectory) return;
     const int promptCol = (p.window ? p.window->left + 1 : 1) + 5;

@@ -25,8 +25,8 @@ using panels::FileNode;
 constexpr int kSearchPathLength = 260;
 
 bool IsDirectoryNode(const FileNode* node) {
-    return node && node->entry && !panels::IsErrorEntry(node) &&
-           (node->entry->attributes & panels::kAttrDirectory) != 0 && node->entry->name != "..";
+    return node && !panels::IsErrorEntry(node) &&
+           (node->entry.attributes & panels::kAttrDirectory) != 0 && node->entry.name != "..";
 }
 
 void Redraw(LoopState& loop) {
@@ -107,12 +107,12 @@ void TextSearchCurrent(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
     const FileNode* node = p.cursor;
     // Members of an archive are not on disk, and a directory holds no text of its own.
-    if (p.archiveType != 0 || !node || !node->entry || panels::IsErrorEntry(node) ||
-        (node->entry->attributes & panels::kAttrDirectory))
+    if (p.archiveType != 0 || !node || panels::IsErrorEntry(node) ||
+        (node->entry.attributes & panels::kAttrDirectory))
         return;
     if (!AskSearchText()) return;
     const std::string& text = viewer::SharedSearch().text;
-    if (tools::TextSearchFile(std::string(node->entry->name), text, 1) == tools::TextSearchResult::NotFound)
+    if (tools::TextSearchFile(std::string(node->entry.name), text, 1) == tools::TextSearchResult::NotFound)
         screen::MessageBox("String '%s' not found ! ", text.c_str());
     loop.fullRedraw = true;
 }
@@ -120,8 +120,8 @@ void TextSearchCurrent(LoopState& loop) {
 void DirectorySizeCommand(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
     FileNode* node = p.cursor;
-    if (p.archiveType != 0 || !IsDirectoryNode(node) || node->entry->isLink) return;
-    node->entry->size = tools::DirectorySize(std::string(node->entry->name) + "/*.*", true);
+    if (p.archiveType != 0 || !IsDirectoryNode(node) || node->entry.isLink) return;
+    node->entry.size = tools::DirectorySize(std::string(node->entry.name) + "/*.*", true);
     node->marks = panels::kMarkSizeKnown;
     panels::Recount(*p.list, p);
     Redraw(loop);
@@ -131,8 +131,8 @@ void AllDirectorySizesCommand(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
     if (p.archiveType != 0) return;
     for (FileNode* node = *p.list; node; node = node->next) {
-        if (!IsDirectoryNode(node) || node->entry->isLink) continue;
-        node->entry->size = tools::DirectorySize(std::string(node->entry->name) + "/*.*", false);
+        if (!IsDirectoryNode(node) || node->entry.isLink) continue;
+        node->entry.size = tools::DirectorySize(std::string(node->entry.name) + "/*.*", false);
         node->marks = panels::kMarkSizeKnown;
         if (fileops::IsStopRequested()) break;
     }

@@ -31,7 +31,7 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-bool Navigable(const panels::FileNode* node) { return node && node->entry && !panels::IsErrorEntry(node); }
+bool Navigable(const panels::FileNode* node) { return node && !panels::IsErrorEntry(node); }
 
 // The info windows of the global lists that are open, one per nested loop.
 std::vector<std::pair<const panels::FilePanel*, screen::TextWindow*>>& InfoWindows() {
@@ -76,7 +76,7 @@ int IndexOf(const panels::FileNode* head, const panels::FileNode* node) {
 
 panels::FileNode* FindNodeByName(panels::FileNode* head, const std::string& name) {
     for (panels::FileNode* node = head; node; node = node->next) {
-        if (Navigable(node) && SameNameIgnoringCase(node->entry->name, name)) return node;
+        if (Navigable(node) && SameNameIgnoringCase(node->entry.name, name)) return node;
     }
     return nullptr;
 }

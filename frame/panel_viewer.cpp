@@ -24,8 +24,8 @@ namespace {
 const panels::FileNode* ViewableCursor(const LoopState& loop) {
     const panels::FilePanel& p = *loop.panel;
     const panels::FileNode* node = p.cursor;
-    if (!node || !node->entry || panels::IsErrorEntry(node) || p.archiveType != 0) return nullptr;
-    if (node->entry->attributes & panels::kAttrDirectory) return nullptr;
+    if (!node || panels::IsErrorEntry(node) || p.archiveType != 0) return nullptr;
+    if (node->entry.attributes & panels::kAttrDirectory) return nullptr;
     return node;
 }
 
@@ -77,7 +77,7 @@ void OpenAutoviewWindow(LoopState& loop) {
 void ViewCurrentFile(LoopState& loop, bool hex) {
     const panels::FileNode* node = ViewableCursor(loop);
     if (!node) return;
-    (void)viewer::ViewFile(std::string(node->entry->name), nullptr, viewer::kOwnScreen, hex, nullptr, 1);
+    (void)viewer::ViewFile(std::string(node->entry.name), nullptr, viewer::kOwnScreen, hex, nullptr, 1);
 }
 
 void ToggleAutoview(LoopState& loop) {
@@ -97,7 +97,7 @@ void CloseAutoview(LoopState& loop) {
 void ShowAutoview(LoopState& loop) {
     if (!viewer::AutoviewOpen(loop.autoview)) return;
     const panels::FileNode* node = ViewableCursor(loop);
-    viewer::ShowInAutoview(loop.autoview, node ? std::string(node->entry->name) : std::string(),
+    viewer::ShowInAutoview(loop.autoview, node ? std::string(node->entry.name) : std::string(),
                            node != nullptr);
 }
 
@@ -107,7 +107,7 @@ bool RunAutoview(LoopState& loop) {
     if (!node) return true;
     // The key that ended the viewer is carried out in the panels: '*' (42) closes the window,
     // Down (336) moves to the next entry, 'z' views the file on the whole screen.
-    const int key = viewer::RunInAutoview(loop.autoview, std::string(node->entry->name));
+    const int key = viewer::RunInAutoview(loop.autoview, std::string(node->entry.name));
     if (key != viewer::kViewDone) Dispatch(loop, key);
     return true;
 }

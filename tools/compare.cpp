@@ -30,10 +30,10 @@ constexpr std::uint32_t kCompareMarks = panels::kMarkOld | panels::kMarkNew | pa
 
 // The one place that knows how a node holds its entry.
 bool HasEntry(const FileNode* node) {
-    return node && node->entry;
+    return node != nullptr;
 }
 const FileEntry& EntryOf(const FileNode& node) {
-    return *node.entry;
+    return node.entry;
 }
 
 bool IsDirectoryEntry(const FileEntry& entry) {

@@ -42,7 +42,7 @@ TEST_F(SpecialArchiveFileTest, AFifoIsNotReadByAnyReader) {
         PrepareArchivePanel(panel_, std::string(c.name) + "/*.*");
         c.read(*panel_.list, panel_, path);  // returns instead of waiting on the FIFO
         for (panels::FileNode* n = *panel_.list; n; n = n->next)
-            EXPECT_TRUE(n->entry->name == ".." || panels::IsErrorEntry(n)) << c.name << ": " << n->entry->name;
+            EXPECT_TRUE(n->entry.name == ".." || panels::IsErrorEntry(n)) << c.name << ": " << n->entry.name;
         panels::FreeList(*panel_.list);
     }
 }

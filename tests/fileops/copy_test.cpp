@@ -425,3 +425,46 @@ TEST_F(CopyTest, ConfirmCopyModesAndTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DiskFullRule, EqualityIsFullAndTheOldTargetCountsAsFree) {
+    EXPECT_TRUE(fileops::NoRoom(100, 100, 0));
+    EXPECT_FALSE(fileops::NoRoom(99, 100, 0));
+    EXPECT_FALSE(fileops::NoRoom(150, 100, 60));
+    EXPECT_TRUE(fileops::NoRoom(0, 0, 0));
+}
+
+TEST_F(CopyTest, ALinkAsTargetIsWrittenThroughAndStays) {
+    Write("src", "new");
+    Write("real", "old");
+    ASSERT_EQ(symlink(Path("real").c_str(), Path("link").c_str()), 0);
+    EXPECT_EQ(CopyFiles(Path("src"), Path("link"), 2), CopyResult::CopyOk);
+    EXPECT_TRUE(S_ISLNK(Stat(Path("link")).st_mode));
+    EXPECT_EQ(Read(Path("real")), "new");
+    ExpectOnly(dir_.Path(), {"src", "real", "link"});
+}
+
+TEST_F(CopyTest, ReadOnlySourceGivesAReadOnlyCopyWithItsAttributes) {
+    Write("src", "ro");
+    const bool xattrs = setxattr(Path("src").c_str(), "user.note", "n", 1, 0) == 0;
+    ASSERT_EQ(platform::SetFileAttributes(Path("src"), platform::kAttrReadOnly | platform::kAttrSystem) ==
+                  platform::OsError::NoError,
+              xattrs);
+    chmod(Path("src").c_str(), 0444);
+    SetOption(fileops::kOptionCopyEas, true);
+    SetOption(fileops::kOptionCopyAttributes, true);
+    fileops::EnableEaCopy();
+    EXPECT_EQ(CopyFiles(Path("src"), Path("dst"), 2), CopyResult::CopyOk);
+    EXPECT_EQ(Stat(Path("dst")).st_mode & 0777, 0444u);
+    EXPECT_EQ(Read(Path("dst")), "ro");
+    if (!xattrs) GTEST_SKIP() << "no user extended attributes for the attribute bits";
+    platform::FindEntry info;
+    ASSERT_EQ(platform::QueryPathInfo(Path("dst"), info), platform::OsError::NoError);
+    EXPECT_EQ(info.attributes & (platform::kAttrReadOnly | platform::kAttrSystem),
+              platform::kAttrReadOnly | platform::kAttrSystem);
+    char value[4];
+    EXPECT_EQ(getxattr(Path("dst").c_str(), "user.note", value, sizeof value), 1);
+}
+
+}  // namespace

@@ -57,6 +57,21 @@ TEST_F(MoveTest, OntoAnExistingFileAsksAndNeverReplacesSilently) {
     EXPECT_EQ(Read(Path("dst/f")), "newer");
 }
 
+TEST_F(MoveTest, TheRememberedAllHoldsForTheNextFiles) {
+    SetOption(fileops::kOptionConfirmOverwrite, true);
+    for (const char* name : {"a", "b", "c"}) {
+        Write(std::string("src/") + name, "new");
+        Write(std::string("dst/") + name, "old");
+    }
+    fileops::SetRememberedAnswer(fileops::ConfirmAnswer::AnswerNone);
+    Answer({{" FILE EXISTS : a", 'a'}});
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_EQ(fileops::MoveFile(Path(std::string("src/") + name), Path("dst"), 0, fileops::kMoveUseRememberedAnswer), 0);
+        EXPECT_EQ(Read(Path(std::string("dst/") + name)), "new");
+    }
+    EXPECT_EQ(fileops::GetRememberedAnswer(), fileops::ConfirmAnswer::AnswerAll);
+}
+
 TEST_F(MoveTest, OntoItselfAndIntoItsOwnSubdirectory) {
     Write("d/f", "x");
     Answer({{"Source and Destination are identical !", input::RETURN}});

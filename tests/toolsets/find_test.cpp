@@ -23,7 +23,7 @@ protected:
     // The paths of a found list below the searched directory.
     static std::set<std::string> Paths(const tools::FoundList& found) {
         std::set<std::string> paths;
-        for (const panels::FileNode* n = *found.panel.list; n; n = n->next) paths.insert(n->entry->name);
+        for (const panels::FileNode* n = *found.panel.list; n; n = n->next) paths.insert(n->entry.name);
         return paths;
     }
     void MakeTree() {
@@ -55,7 +55,7 @@ TEST_F(FindTest, FoundListHoldsExactlyTheMatchesAndHiddenNamesFollowTheOption) {
         tools::FindFiles(left_.Path().string(), c.mask, nullptr, found);
         EXPECT_EQ(Paths(found), c.expected) << c.mask << " hidden " << c.hidden;
         std::int64_t bytes = 0;
-        for (const panels::FileNode* n = *found.panel.list; n; n = n->next) bytes += n->entry->size;
+        for (const panels::FileNode* n = *found.panel.list; n; n = n->next) bytes += n->entry.size;
         EXPECT_EQ(found.panel.totalBytes, bytes);
     }
 }
