@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "editor/editor.hpp"
 #include "fileops/copy.hpp"
 #include "fileops/progress.hpp"
 #include "frame/panel_run.hpp"
@@ -34,7 +35,7 @@ constexpr int kOptionHiddenFiles = 18;
 constexpr int kWorkStyle = screen::kStyleSingle | screen::kStyleShadow | screen::kStyleClear;  // 26
 constexpr int kEscapeCheckEvery = 64;  // entries between two looks for a pending ESC
 
-MatchEditor gMatchEditor = nullptr;
+constexpr int kSearchAgain = 0x406;  // Ctrl-F: the editor's first command finds the match
 int gListingRow = 2;  // where the next found file is written; kept from one find to the next
 
 std::string LowerAscii(std::string text) {
@@ -241,10 +242,6 @@ bool& ShowMatch() {
     return show;
 }
 
-void SetMatchEditor(MatchEditor editor) {
-    gMatchEditor = editor;
-}
-
 TextSearchResult TextSearchFile(const std::string& file, const std::string& text, int show) {
     const int viewed = viewer::ViewFile(file, nullptr, viewer::kOwnScreen, false, &text, show);
     switch (viewed) {
@@ -259,8 +256,11 @@ TextSearchResult TextSearchFile(const std::string& file, const std::string& text
             return TextSearchResult::FoundStopShowing;
         case 'E':
         case 'e':
-            if (gMatchEditor) gMatchEditor(file);
+        {
+            std::string edited = file;
+            (void)editor::EditFile(edited, kSearchAgain, false);
             return TextSearchResult::FoundEdited;
+        }
         default:
             return TextSearchResult::NotFound;
     }

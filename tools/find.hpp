@@ -30,12 +30,9 @@ bool& ShowMatch();
 // root of the current drive (its mount point). "~" and drive letters are resolved.
 void SplitSearchPath(std::string_view text, std::string& directory, std::string& mask);
 
-// Opens the editor on a file at the first match of the search text (Ctrl-F as its first command).
-using MatchEditor = void (*)(const std::string& file);
-void SetMatchEditor(MatchEditor editor);
-
 // Searches the file for the text with the shared case flag: show 1 shows the first match in the
-// viewer with its search bar, and the key that ends it decides the result.
+// viewer with its search bar, and the key that ends it decides the result ("E" opens the editor
+// at the match).
 [[nodiscard]] TextSearchResult TextSearchFile(const std::string& file, const std::string& text, int show);
 
 // A directory of a found list: what an entry's tree node points at.
