@@ -225,4 +225,30 @@ TEST_F(FindTest, TextSearchOfTheSelectedFilesKeepsOnlyTheFilesThatHoldTheText) {
     Run(left_.Path().string(), right_.Path().string());
 }
 
+TEST_F(FindTest, TextSearchOfTheFileUnderTheCursorShowsTheMatchOrSaysItIsMissing) {
+    toolstest::WriteAll(left_ / "a.txt", std::string(5000, '.') + "\nthe needle\n");
+    ThenGoto("a.txt");
+    Then([this] { Keys({frame::keys::ALT_F, 't'}); });
+    ThenShows(" Define Textsearch ", {});
+    Then([this] {
+        Type("absent");
+        Keys({RETURN});
+    });
+    ThenShows("String 'absent' not found ! ", {RETURN});
+    Then([this] { Keys({frame::keys::ALT_F, 't'}); });
+    ThenShows(" Define Textsearch ", {});
+    Then([this] {
+        Type("needle");
+        Keys({RETURN});
+    });
+    // The viewer opens at the match with its search bar.
+    Then([this] {
+        EXPECT_NE(Dump().find("the needle"), std::string::npos) << Dump();
+        EXPECT_NE(Dump().find("Search only"), std::string::npos) << Dump();
+        Keys({ESC});
+    });
+    ThenQuit();
+    Run(left_.Path().string(), right_.Path().string());
+}
+
 }  // namespace
