@@ -251,4 +251,28 @@ TEST_F(FindTest, TextSearchOfTheFileUnderTheCursorShowsTheMatchOrSaysItIsMissing
     Run(left_.Path().string(), right_.Path().string());
 }
 
+TEST_F(FindTest, EscapeDuringAFindAsksWhetherToCancel) {
+    for (int i = 0; i < 200; ++i) left_.File("d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".c", 1);
+    const std::string top = left_.Path().string();
+    for (const int answer : {'N', 'Y'}) {
+        Keys({frame::keys::ALT_S, 'f'});
+        Then([this, top] {
+            Type(top + "/*.c");
+            Keys({RETURN, ESC});
+        });
+        ThenShows(" Cancel operation ? ", {answer});
+        if (answer == 'N') {
+            // The find went on: every file is in the list.
+            Then([this] {
+                EXPECT_TRUE(Shows(66, 2, {"         200"})) << Dump();
+                Keys({ESC});
+            });
+        } else {
+            ThenShows(" No Files found ! ", {RETURN});
+        }
+        ThenQuit();
+        Run(top, right_.Path().string());
+    }
+}
+
 }  // namespace
