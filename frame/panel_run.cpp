@@ -412,14 +412,15 @@ void RefreshGlobalList(panels::FilePanel& panel) {
         node = following;
     }
     panels::Recount(*panel.list, panel);
-    PlaceCursorOn(panel, panel.cursor);
 }
 
 void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks) {
     if (loop.global) {
-        // The cursor's node may go: the list is walked from the top again.
+        // The cursor's node may go: the cursor finds its entry again by name.
+        const std::string cursorName = panel.cursor ? std::string(panel.cursor->entry.name) : std::string();
         panel.cursor = nullptr;
         RefreshGlobalList(panel);
+        PlaceCursorOn(panel, FindNodeByName(*panel.list, cursorName));
         BuildSearchSpec(panel);
         return;
     }
