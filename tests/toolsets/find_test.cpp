@@ -275,4 +275,30 @@ TEST_F(FindTest, EscapeDuringAFindAsksWhetherToCancel) {
     }
 }
 
+TEST_F(FindTest, RenameInTheFoundListStaysInTheFilesDirectory) {
+    left_.File("sub/old.c", 3);
+    frame::Setup().fileDisplay = 2;
+    const std::string top = left_.Path().string();
+    Keys({frame::keys::ALT_S, 'f'});
+    Then([this, top] {
+        Type(top + "/*.c");
+        Keys({RETURN});
+    });
+    Then([this] { Keys({frame::keys::ALT_F, 'r'}); });
+    ThenShows(" Rename File : ", {});
+    Then([this] {
+        Type("new.c");
+        Keys({RETURN});
+    });
+    Then([this, top] {
+        EXPECT_TRUE(fs::exists(left_ / "sub/new.c"));
+        EXPECT_FALSE(fs::exists(left_ / "sub/old.c"));
+        EXPECT_FALSE(fs::exists(left_ / "new.c"));
+        EXPECT_NE(Dump().find(top + "/sub/new.c"), std::string::npos) << Dump();
+        Keys({ESC});
+    });
+    ThenQuit();
+    Run(top, right_.Path().string());
+}
+
 }  // namespace
