@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "exec/panel_runs.hpp"
 #include "fileops/attributes.hpp"
 #include "frame/key_layout.hpp"
 #include "frame/panel_loop.hpp"
@@ -535,6 +536,15 @@ void Dispatch(LoopState& loop, int key) {
         case Command::OpenArchive: OpenArchive(loop); break;
         case Command::QuickSearch: QuickSearch(loop); break;
         case Command::Redraw: loop.fullRedraw = true; break;
+        case Command::ExecuteCommandLine: exec::ExecuteCommandLine(loop); break;
+        case Command::QuickStart: exec::QuickStart(loop); break;
+        case Command::CommandPrompt: exec::CommandPrompt(loop); break;
+        case Command::Run:
+            if (entry->scope == Scope::Current) exec::RunCurrentFile(loop);
+            break;
+        case Command::History: exec::RunFromHistory(loop); break;
+        case Command::Shell: exec::ShellCommand(loop); break;
+        case Command::UserFunctionKey: exec::RunUserFunctionKey(loop, entry->argument); break;
         default:
             break;
     }

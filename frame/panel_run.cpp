@@ -8,6 +8,7 @@
 
 #include "archive/archive_list.hpp"
 #include "archive/archive_type.hpp"
+#include "exec/panel_runs.hpp"
 #include "frame/key_bar.hpp"
 #include "frame/key_layout.hpp"
 #include "frame/panel_loop.hpp"
@@ -292,6 +293,7 @@ void InstallHooks() {
     Hooks().toggleAllWindows = ShowUserScreenUntilKey;
     Hooks().toggleStatePanel = ToggleStatePanel;
     SetSetupDispatcher(SetupDispatch);
+    exec::InstallRunHooks();
 }
 
 void OpenBackground(LoopState& loop) {

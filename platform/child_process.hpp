@@ -1,0 +1,35 @@
+// Starting other programs: the command processor with a command line, or a program with its
+// arguments, in the current directory, and waiting for their end. A child starts with default
+// signal dispositions and an empty signal mask (the program itself ignores SIGPIPE and SIGXFSZ),
+// and while it runs the program ignores SIGINT, SIGQUIT and SIGTSTP, so that Ctrl-C at the
+// terminal ends the child and not the program.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Where the child's standard input, output and error go.
+enum class ChildOutput {
+    Inherit,   // the program's own descriptors (output and error are the output pipe)
+    Terminal,  // the controlling terminal (/dev/tty), else the original standard output and error
+};
+
+// The command processor: COMSPEC when set, else /bin/sh.
+std::string CommandProcessor();
+// The interactive shell: COMSPEC, then SHELL, then /bin/sh.
+std::string InteractiveShell();
+
+// Runs the command processor with "-c" and the command and waits for it. Returns the exit status
+// (128 + the signal for a child that a signal ended), or -1 when it could not be started.
+int RunCommandProcessor(const std::string& command, ChildOutput output);
+// Runs a program (looked up on PATH when the first argument has no "/") with its arguments.
+int RunProgram(const std::vector<std::string>& arguments, ChildOutput output);
+
+// The file a command word names: itself when it holds a "/", else the first match on PATH. Only
+// a regular file that may be executed counts; "" when there is none.
+std::string FindProgram(std::string_view word);
+
+}  // namespace platform
