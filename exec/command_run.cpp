@@ -117,7 +117,10 @@ void AfterRun(bool keepScreen, bool wait, bool onConsole, screen::SavedScreen& s
             (void)screen::KeyPrompt(0, "%s", kPressAnyKey);
         }
     }
-    if (keepScreen && !frame::Setup().allWindowsOff) {
+    if (frame::Setup().allWindowsOff) {
+        // The output stays in sight: the panels are off.
+        if (onConsole) platform::ActiveConsole().ShowUserScreen(true);
+    } else if (keepScreen) {
         PutScreenBack(std::move(saved));
     } else {
         screen::ShowAll();
@@ -224,6 +227,9 @@ void RunOnConsole(const std::string& command, bool keepScreen, bool wait, bool c
     if (keepScreen) saved = screen::SaveScreen();
     platform::DeliverProgramOutput();
     platform::Console& console = platform::ActiveConsole();
+    // From the user screen the way to the terminal's screen goes through the program's own, which
+    // keeps the terminal's cursor where the user screen has it.
+    console.ShowUserScreen(false);
     console.Suspend();
     input::FlushKeys();
     (void)platform::RunCommandProcessor(command, platform::ChildOutput::Terminal);

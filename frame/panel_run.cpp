@@ -9,6 +9,7 @@
 #include "archive/archive_list.hpp"
 #include "archive/archive_type.hpp"
 #include "exec/panel_runs.hpp"
+#include "exec/user_screen.hpp"
 #include "frame/key_bar.hpp"
 #include "frame/key_layout.hpp"
 #include "frame/panel_loop.hpp"
@@ -270,18 +271,6 @@ int HandleMouseKey(LoopState& loop, int key) {
     return 0;
 }
 
-// Ctrl-O: the terminal's own screen until a key is pressed, then the panels again, re-read.
-int ShowUserScreenUntilKey(panels::FilePanel&) {
-    platform::ActiveConsole().ShowUserScreen(true);
-    int key = 0;
-    do {
-        key = input::ReadKey();
-    } while (key == input::KEY_SHIFT_CHANGE || key == input::KEY_IDLE);
-    platform::ActiveConsole().ShowUserScreen(false);
-    screen::ShowAll();
-    return input::F3;
-}
-
 bool ToggleStatePanel(panels::FilePanel& panel) {
     panel.displayFlags ^= panels::kDisplayStatePanel;
     const bool on = (panel.displayFlags & panels::kDisplayStatePanel) != 0;
@@ -290,7 +279,7 @@ bool ToggleStatePanel(panels::FilePanel& panel) {
 }
 
 void InstallHooks() {
-    Hooks().toggleAllWindows = ShowUserScreenUntilKey;
+    Hooks().toggleAllWindows = exec::RunAllWindowsOff;
     Hooks().toggleStatePanel = ToggleStatePanel;
     SetSetupDispatcher(SetupDispatch);
     exec::InstallRunHooks();

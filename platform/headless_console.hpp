@@ -62,7 +62,10 @@ public:
     void SleepMs(int ms) override;
     void Beep(int hz, int ms) override;
     void Suspend() override { suspended_ = true; }
-    void Resume() override { suspended_ = false; }
+    void Resume() override {
+        suspended_ = false;
+        userScreen_ = false;
+    }
     void SetKeyboardRaw(bool raw) override { keyboardRaw_ = raw; }
     void ShowUserScreen(bool on) override { userScreen_ = on; }
     void WriteUserText(std::string_view text) override { userText_ += text; }

@@ -188,6 +188,7 @@ void TerminalConsole::Suspend() {
 void TerminalConsole::Resume() {
     if (!started_ || !suspended_) return;
     suspended_ = false;
+    userScreen_ = false;  // Resume comes back to the program's own screen
     EnterFullScreen(false);
     decoder_.ForgetModifiers();
     SetFullScreen(true);
