@@ -5,6 +5,7 @@
 #include <string>
 
 #include "exec/panel_runs.hpp"
+#include "exec/user_menu.hpp"
 #include "fileops/attributes.hpp"
 #include "frame/key_layout.hpp"
 #include "frame/panel_loop.hpp"
@@ -545,6 +546,12 @@ void Dispatch(LoopState& loop, int key) {
         case Command::History: exec::RunFromHistory(loop); break;
         case Command::Shell: exec::ShellCommand(loop); break;
         case Command::UserFunctionKey: exec::RunUserFunctionKey(loop, entry->argument); break;
+        case Command::UserMenu:
+            exec::PickUserMenu();
+            loop.post = PostAction::Reread;
+            loop.placement = 1;
+            loop.otherAction = 3;
+            break;
         default:
             break;
     }
