@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "exec/archive_runs.hpp"
 #include "exec/panel_runs.hpp"
 #include "exec/user_menu.hpp"
 #include "fileops/attributes.hpp"
@@ -443,6 +444,7 @@ void Dispatch(LoopState& loop, int key) {
     const int topic = entry->helpTopic != 0 ? entry->helpTopic : kHelpPanels;
     if (p.window) p.window->helpContext = topic;
     CommandTopic commandTopic(topic);
+    if (p.archiveType != 0 && exec::ArchivePanelCommand(loop, *entry)) return;
     const int perColumn = std::max(p.entriesPerColumn, 1);
     switch (entry->command) {
         case Command::Enter:
@@ -546,6 +548,8 @@ void Dispatch(LoopState& loop, int key) {
         case Command::History: exec::RunFromHistory(loop); break;
         case Command::Shell: exec::ShellCommand(loop); break;
         case Command::UserFunctionKey: exec::RunUserFunctionKey(loop, entry->argument); break;
+        case Command::Compress: exec::CompressFiles(loop, entry->scope == Scope::Selected); break;
+        case Command::Extract: exec::ExtractArchiveCommand(loop); break;
         case Command::UserMenu:
             exec::PickUserMenu();
             loop.post = PostAction::Reread;
