@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <ios>
 #include <string>
@@ -21,7 +22,10 @@ inline std::uint32_t Le32(const std::uint8_t* p) {
 // Reads at absolute offsets; a short read at the end of the file is not an error of the stream.
 class ArchiveFile {
   public:
+    // Only a regular file is opened: a FIFO or device could block the listing for ever.
     bool Open(const std::string& name) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(name, ec)) return false;
         in_.open(name, std::ios::binary);
         if (!in_) return false;
         in_.seekg(0, std::ios::end);

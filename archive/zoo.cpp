@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -128,8 +129,10 @@ bool DescribeEntry(const Record<kEntrySize>& entry, bool archiveGenerations, Zoo
 }  // namespace
 
 int ReadZooList(panels::FileNode*& head, panels::FilePanel& panel, const std::string& archiveName) {
-    std::ifstream in(archiveName, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(archiveName, ec)) in.open(archiveName, std::ios::binary);
+    if (!in.is_open()) {
         std::printf("Zoo:  ERROR:  Could not open %s.\n", archiveName.c_str());
         std::fflush(stdout);
         return 0;

@@ -9,6 +9,7 @@
 #include "exec/associations.hpp"
 #include "exec/command_run.hpp"
 #include "exec/command_text.hpp"
+#include "fileops/entry_commands.hpp"
 #include "frame/panel_run.hpp"
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
@@ -20,6 +21,7 @@
 #include "screen/box.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
+#include "viewer/viewer.hpp"
 
 namespace exec {
 
@@ -29,7 +31,7 @@ constexpr const char* kUnsafeMember = " Unsafe member name '%s' ! ";
 constexpr const char* kExtractError = "Error extracting file %s ";
 
 bool IsDirectoryNode(const panels::FileNode* node) {
-    return node && node->entry && (node->entry->attributes & panels::kAttrDirectory) != 0;
+    return node && (node->entry.attributes & panels::kAttrDirectory) != 0;
 }
 
 // A member name as the archiver reads it: ZIP tools take wildcards in names, so those are escaped.
@@ -111,8 +113,8 @@ void Reread(frame::LoopState& loop) {
 // The member under the cursor unpacked, or false after the message.
 bool ExtractCurrent(frame::LoopState& loop, ExtractedMember& out) {
     const panels::FileNode* cursor = loop.panel->cursor;
-    if (!cursor || !cursor->entry || IsDirectoryNode(cursor)) return false;
-    return ExtractMember(PanelArchive(*loop.panel), MemberPath(*loop.panel, cursor->entry->name), out);
+    if (!cursor || IsDirectoryNode(cursor)) return false;
+    return ExtractMember(PanelArchive(*loop.panel), MemberPath(*loop.panel, cursor->entry.name), out);
 }
 
 void EditMember(frame::LoopState& loop) {
@@ -131,18 +133,22 @@ void EditMember(frame::LoopState& loop) {
     Reread(loop);
 }
 
-void ViewMember(frame::LoopState& loop) {
+void ViewMember(frame::LoopState& loop, bool hex) {
     ExtractedMember member;
     if (!ExtractCurrent(loop, member)) return;
-    ViewFile(member.Path());
+    if (hex) {
+        (void)viewer::ViewFile(member.Path(), nullptr, viewer::kOwnScreen, true, nullptr, 1);
+    } else {
+        ViewFile(member.Path());
+    }
     loop.fullRedraw = true;
 }
 
 void QuickStartMember(frame::LoopState& loop) {
     const panels::FileNode* cursor = loop.panel->cursor;
-    if (!cursor || !cursor->entry || IsDirectoryNode(cursor)) return;
+    if (!cursor || IsDirectoryNode(cursor)) return;
     std::string command;
-    if (LookUpAssociation(cursor->entry->name, command) != LookUp::Found) {
+    if (LookUpAssociation(cursor->entry.name, command) != LookUp::Found) {
         screen::MessageBox("Extension not defined");
         return;
     }
@@ -167,20 +173,40 @@ void QuickStartMember(frame::LoopState& loop) {
     loop.fullRedraw = true;
 }
 
+// F5 on a member: the unpacked copy goes through the copy of a single file, from the directory
+// that holds it, so that "New name :" offers the member's own name.
+void CopyMember(frame::LoopState& loop) {
+    ExtractedMember member;
+    if (!ExtractCurrent(loop, member)) return;
+    const std::size_t slash = member.Path().rfind('/');
+    const std::string folder = member.Path().substr(0, slash);
+    const std::string name = member.Path().substr(slash + 1);
+    const panels::FilePanel* other = loop.panel->next ? loop.panel->next : loop.panel->prev;
+    const std::string defaultDestination = other && other != loop.panel ? other->path : "";
+    const int promptCol = (loop.panel->window ? loop.panel->window->left + 1 : 1) + 5;
+    const std::string saved = SaveCurrentDirectory();
+    (void)platform::SetCurrentDirectory(folder);
+    std::string destination;
+    const bool copied = fileops::CopyFileCommand(name, defaultDestination, promptCol, destination);
+    RestoreCurrentDirectory(saved);
+    loop.fullRedraw = true;
+    if (copied) loop.otherAction = 1;
+}
+
 void DeleteMembers(frame::LoopState& loop, bool selected) {
     panels::FilePanel& p = *loop.panel;
     const std::string archive = PanelArchive(p);
     if (!selected) {
         const panels::FileNode* cursor = p.cursor;
-        if (!cursor || !cursor->entry || IsDirectoryNode(cursor)) return;
-        const std::string name(cursor->entry->name);
+        if (!cursor || IsDirectoryNode(cursor)) return;
+        const std::string name(cursor->entry.name);
         if (screen::YesNoBox(1, " Delete ' %s ' ? ", screen::ShortenText(name, 50).c_str()) != 'Y') return;
         (void)DeleteFromArchive(archive, MemberPath(p, name));
     } else {
         if (screen::YesNoBox(1, " Delete ' %s ' ? ", "all selected Files") != 'Y') return;
         for (const panels::FileNode* n = *p.list; n; n = n->next) {
-            if (!n->entry || IsDirectoryNode(n) || !(n->marks & panels::kMarkSelected)) continue;
-            if (!DeleteFromArchive(archive, MemberPath(p, n->entry->name))) break;
+            if (IsDirectoryNode(n) || !(n->marks & panels::kMarkSelected)) continue;
+            if (!DeleteFromArchive(archive, MemberPath(p, n->entry.name))) break;
         }
     }
     Reread(loop);
@@ -268,7 +294,7 @@ bool ArchivePanelCommand(frame::LoopState& loop, const frame::CommandEntry& entr
         case Command::ViewerProgram:
         case Command::TextView:
         case Command::HexView:
-            if (current) ViewMember(loop);
+            if (current) ViewMember(loop, entry.command == Command::HexView);
             return current;
         case Command::EditorProgram:
         case Command::InternalEditor:
@@ -280,6 +306,9 @@ bool ArchivePanelCommand(frame::LoopState& loop, const frame::CommandEntry& entr
         case Command::Delete:
             DeleteMembers(loop, !current);
             return true;
+        case Command::Copy:
+            if (current) CopyMember(loop);
+            return current;
         default:
             return false;
     }
@@ -292,12 +321,12 @@ void CompressFiles(frame::LoopState& loop, bool selected) {
     const std::string archive = FullPath(name);
     if (!selected) {
         const panels::FileNode* cursor = p.cursor;
-        if (!cursor || !cursor->entry || cursor->entry->name == "..") return;
-        (void)AddToArchive(archive, cursor->entry->name);
+        if (!cursor || cursor->entry.name == "..") return;
+        (void)AddToArchive(archive, cursor->entry.name);
     } else {
         for (const panels::FileNode* n = *p.list; n; n = n->next) {
-            if (!n->entry || n->entry->name == ".." || !(n->marks & panels::kMarkSelected)) continue;
-            if (!AddToArchive(archive, n->entry->name)) break;
+            if (n->entry.name == ".." || !(n->marks & panels::kMarkSelected)) continue;
+            if (!AddToArchive(archive, n->entry.name)) break;
         }
     }
     Reread(loop);
@@ -307,8 +336,8 @@ void CompressFiles(frame::LoopState& loop, bool selected) {
 void ExtractArchiveCommand(frame::LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
     const panels::FileNode* cursor = p.cursor;
-    if (!cursor || !cursor->entry || IsDirectoryNode(cursor)) return;
-    const std::string archive = FullPath(std::string(cursor->entry->name));
+    if (!cursor || IsDirectoryNode(cursor)) return;
+    const std::string archive = FullPath(std::string(cursor->entry.name));
     if (archive::ArchiveType(archive) == archive::kNotArchive) return;
     const panels::FilePanel* other = p.next ? p.next : p.prev;
     std::string destination = other ? other->path : ".";

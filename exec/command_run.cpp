@@ -7,6 +7,7 @@
 #include "exec/history.hpp"
 #include "frame/panel_loop.hpp"
 #include "frame/panel_run.hpp"
+#include "viewer/viewer.hpp"
 #include "input/line_editor.hpp"
 #include "platform/signals.hpp"
 #include "frame/settings.hpp"
@@ -136,7 +137,7 @@ void ViewFile(const std::string& path) {
     if (gViewer) {
         gViewer(path);
     } else {
-        RunWithFile("PAGER", nullptr, "less", path);
+        (void)viewer::ViewFile(path, nullptr, viewer::kOwnScreen, false, nullptr, 1);
     }
 }
 

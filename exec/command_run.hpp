@@ -9,8 +9,9 @@
 
 namespace exec {
 
-// The internal viewer and editor the markers "[QDVIEW]" and "[QDEDIT]" name. Until they are set
-// the pager (PAGER, else less) and the editor (VISUAL, EDITOR, else vi) run on the console.
+// The viewer and editor the markers "[QDVIEW]" and "[QDEDIT]" name: the built-in viewer, and the
+// editor (VISUAL, EDITOR, else vi) on the console until the built-in editor is set; tests set
+// their own.
 using FileAction = void (*)(const std::string& path);
 void SetInternalViewer(FileAction view);
 void SetInternalEditor(FileAction edit);

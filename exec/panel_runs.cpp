@@ -22,12 +22,12 @@ constexpr int kOptionRefreshAfterCommand = 12;
 constexpr int kCommandInputMax = 254;
 
 bool IsDirectory(const panels::FileNode* node) {
-    return node && node->entry && (node->entry->attributes & panels::kAttrDirectory) != 0;
+    return node && (node->entry.attributes & panels::kAttrDirectory) != 0;
 }
 
 std::string CurrentName(const frame::LoopState& loop) {
     const panels::FileNode* cursor = loop.panel->cursor;
-    return cursor && cursor->entry ? std::string(cursor->entry->name) : std::string();
+    return cursor ? std::string(cursor->entry.name) : std::string();
 }
 
 // The directories of "%1" and "%2": the first panel's and the second panel's, when there is one.

@@ -95,7 +95,7 @@ int RunAllWindowsOff(panels::FilePanel& panel) {
             options.console = true;
             options.addToHistory = true;
             const panels::FileNode* cursor = panel.cursor;
-            (void)RunCommandList(command, cursor && cursor->entry ? std::string(cursor->entry->name) : std::string(),
+            (void)RunCommandList(command, cursor ? std::string(cursor->entry.name) : std::string(),
                                  options);
             console.ShowUserScreen(true);
         }

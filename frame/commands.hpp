@@ -143,6 +143,10 @@ inline constexpr int kHelpCommandOnSelection = 70;
 inline constexpr int kHelpMove = 71;
 inline constexpr int kHelpMakeDirectory = 78;
 inline constexpr int kHelpAbout = 51;
+inline constexpr int kHelpPrint = 82;
+inline constexpr int kHelpCompare = 84;
+inline constexpr int kHelpSplitFile = 87;
+inline constexpr int kHelpBuildFile = 88;
 
 // Operation numbers of the selected-files runner.
 enum class Operation : int {

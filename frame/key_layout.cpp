@@ -36,7 +36,7 @@ bool AllWindowsOff() {
 }
 
 bool IsDirectory(const panels::FileNode* node) {
-    return node && node->entry && (node->entry->attributes & panels::kAttrDirectory);
+    return node && (node->entry.attributes & panels::kAttrDirectory);
 }
 
 // The choice between the current file and the selected files: 'A', 'S' or 0 for anything else.
@@ -54,9 +54,9 @@ int RecallHistory(int key, int direction, std::string& commandLine) {
 int EnterKey(const std::string& commandLine, const panels::FileNode* cursor) {
     if (commandLine.find_first_not_of(' ') != std::string::npos) return kCmdExecuteCommandLine;
     if (AllWindowsOff()) return 0;
-    if (!cursor || !cursor->entry) return RETURN;
+    if (!cursor ) return RETURN;
     if (IsDirectory(cursor)) return RETURN;
-    return HasArchiveExtension(cursor->entry->name) ? ALT_O : 'q';
+    return HasArchiveExtension(cursor->entry.name) ? ALT_O : 'q';
 }
 
 int SortKey(int mode, panels::FilePanel& panel) {
@@ -82,9 +82,9 @@ int ToggleHalfHeight(const panels::FilePanel& panel) {
 // Ctrl-J: a blank and the entry's name, quoted where the shell would split or expand it; typing
 // goes on after it.
 int AppendCurrentName(std::string& commandLine, const panels::FileNode* cursor) {
-    if (!AllWindowsOff() && cursor && cursor->entry) {
+    if (!AllWindowsOff() && cursor) {
         commandLine += ' ';
-        commandLine += ShellArgument(cursor->entry->name);
+        commandLine += ShellArgument(cursor->entry.name);
         input::CommandLineCursorToEnd();
     }
     return 0;

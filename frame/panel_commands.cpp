@@ -9,6 +9,7 @@
 #include "exec/user_menu.hpp"
 #include "fileops/attributes.hpp"
 #include "frame/key_layout.hpp"
+#include "frame/panel_file_commands.hpp"
 #include "frame/panel_loop.hpp"
 #include "frame/panel_run.hpp"
 #include "frame/setup_dialogs.hpp"
@@ -27,6 +28,9 @@
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "screen/box.hpp"
+#include "tools/compare.hpp"
+#include "tools/print.hpp"
+#include "tools/split.hpp"
 
 namespace frame {
 
@@ -36,11 +40,11 @@ using panels::FileNode;
 using panels::FilePanel;
 
 bool IsDirectory(const FileNode* node) {
-    return node && node->entry && (node->entry->attributes & panels::kAttrDirectory) != 0;
+    return node && (node->entry.attributes & panels::kAttrDirectory) != 0;
 }
-bool IsParent(const FileNode* node) { return node && node->entry && node->entry->name == ".."; }
+bool IsParent(const FileNode* node) { return node && node->entry.name == ".."; }
 bool Selectable(const FileNode* node) {
-    return node && node->entry && !IsParent(node) && !panels::IsErrorEntry(node);
+    return node && !IsParent(node) && !panels::IsErrorEntry(node);
 }
 
 std::string LowerAscii(std::string text) {
@@ -119,9 +123,9 @@ void LeaveArchiveDirectory(LoopState& loop) {
 
 void OpenArchive(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    if (!p.cursor || !p.cursor->entry || IsDirectory(p.cursor)) return;
+    if (!p.cursor || IsDirectory(p.cursor)) return;
     DrawCursorLine(p, false);
-    AfterNestedRun(loop, OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry->name));
+    AfterNestedRun(loop, OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry.name));
 }
 
 enum class Entered { Yes, Closed, Failed };
@@ -201,7 +205,7 @@ void SelectByPattern(LoopState& loop, bool inverse) {
     if (inverse) invertFiles();
     for (FileNode* n = *p.list; n; n = n->next) {
         if (!Selectable(n) || IsDirectory(n)) continue;
-        if (input::MatchMasks(pattern, n->entry->name, false)) {
+        if (input::MatchMasks(pattern, n->entry.name, false)) {
             if (inverse) {
                 n->marks &= ~panels::kMarkSelected;
             } else {
@@ -251,7 +255,7 @@ void Goto(LoopState& loop, bool next) {
     }
     if (loop.lastGoto.empty()) return;
     const std::string pattern = loop.lastGoto + "*";
-    auto matches = [&](const FileNode* n) { return Selectable(n) && input::MatchMasks(pattern, n->entry->name, false); };
+    auto matches = [&](const FileNode* n) { return Selectable(n) && input::MatchMasks(pattern, n->entry.name, false); };
     FileNode* found = nullptr;
     for (FileNode* n = p.cursor ? p.cursor->next : nullptr; n && !found; n = n->next) {
         if (matches(n)) found = n;
@@ -284,8 +288,8 @@ void QuickSearch(LoopState& loop) {
     if (letter == 0) return;
     const char lower = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter + 32 : letter);
     for (FileNode* n = *p.list; n; n = n->next) {
-        if (!Selectable(n) || n->entry->name.empty()) continue;
-        char first = n->entry->name[0];
+        if (!Selectable(n) || n->entry.name.empty()) continue;
+        char first = n->entry.name[0];
         if (first >= 'A' && first <= 'Z') first = static_cast<char>(first + 32);
         if (first == lower) {
             PlaceCursorOn(p, n);
@@ -392,7 +396,7 @@ void About() {
 
 void ApplyLayout(LoopState& loop) {
     FilePanel* first = loop.firstPanel;
-    if (loop.global) return;
+    if (loop.global || viewer::AutoviewOpen(loop.autoview)) return;
     const std::uint32_t wanted = Setup().panelLayout;
     if (first->layout == wanted) return;
     // The cycle runs 0 -> 3 -> 0 while the program has no directory tree.
@@ -405,8 +409,8 @@ void ApplyLayout(LoopState& loop) {
 // panel follows when it shows the same directory.
 void EditCurrentAttributes(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    if (!p.cursor || !p.cursor->entry || panels::IsErrorEntry(p.cursor)) return;
-    if (!fileops::EditAttributes(p.cursor->entry->name, p.cursor->entry->attributes)) return;
+    if (!p.cursor || panels::IsErrorEntry(p.cursor)) return;
+    if (!fileops::EditAttributes(p.cursor->entry.name, p.cursor->entry.attributes)) return;
     loop.otherAction = 2;
     if (panels::RefreshEntry(p.cursor, p) != platform::OsError::NoError) {
         loop.post = PostAction::Reread;
@@ -429,12 +433,45 @@ void MoveCursor(LoopState& loop, int delta) {
     }
 }
 
+bool IsPlainFile(const FileNode* node) {
+    return Selectable(node) && !IsDirectory(node);
+}
+
+void PrintCurrentFile(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    // An archive member would have to be extracted first, which this panel cannot do.
+    if (p.archiveType != 0 || !IsPlainFile(p.cursor)) return;
+    (void)tools::AskAndPrint(std::string(p.cursor->entry.name));
+}
+
+// Split and build write new files into directories that either panel may show.
+void SplitOrBuild(LoopState& loop, bool split) {
+    FilePanel& p = *loop.panel;
+    if (p.archiveType != 0 || !IsPlainFile(p.cursor)) return;
+    const std::string name(p.cursor->entry.name);
+    (void)(split ? tools::SplitFile(name) : tools::BuildFile(name));
+    loop.post = PostAction::Reread;
+    loop.placement = 1;
+    loop.otherAction = 3;
+}
+
+// The two lists compared and marked; both are drawn again with their new marks and figures.
+void CompareDirectories(LoopState& loop, bool byContent) {
+    FilePanel* first = loop.firstPanel;
+    FilePanel* second = loop.panel == first ? OtherPanel(loop) : loop.panel;
+    if (!first || !second || first == second) return;
+    DrawCursorLine(*loop.panel, false);
+    (void)tools::CompareDirectories(*first, *second, byContent);
+    DrawPanelList(*first, FileListLevel(), first == loop.panel);
+    DrawPanelList(*second, FileListLevel(), second == loop.panel);
+}
+
 }  // namespace
 
 void Dispatch(LoopState& loop, int key) {
     FilePanel& p = *loop.panel;
     if (key == input::TAB || key == input::SH_TAB) {
-        SwitchPanels(loop);
+        if (!RunAutoview(loop)) SwitchPanels(loop);
         return;
     }
     const CommandEntry* entry = FindCommand(key);
@@ -452,9 +489,9 @@ void Dispatch(LoopState& loop, int key) {
                 GoToParent(loop);
             } else if (IsDirectory(p.cursor)) {
                 if (p.archiveType != 0) {
-                    EnterArchiveDirectory(loop, p.cursor->entry->name);
+                    EnterArchiveDirectory(loop, p.cursor->entry.name);
                 } else {
-                    EnterDirectory(loop, p.cursor->entry->name);
+                    EnterDirectory(loop, p.cursor->entry.name);
                 }
             } else {
                 ToggleSelection(loop, true);
@@ -537,7 +574,19 @@ void Dispatch(LoopState& loop, int key) {
             break;
         case Command::About: About(); break;
         case Command::OpenArchive: OpenArchive(loop); break;
+        case Command::TextView:
+        case Command::HexView:
+            if (entry->scope == Scope::Current) ViewCurrentFile(loop, entry->command == Command::HexView);
+            break;
+        case Command::Autoview: ToggleAutoview(loop); break;
         case Command::QuickSearch: QuickSearch(loop); break;
+        case Command::Print:
+            if (entry->scope == Scope::Current) PrintCurrentFile(loop);
+            break;
+        case Command::SplitFile: SplitOrBuild(loop, true); break;
+        case Command::BuildFile: SplitOrBuild(loop, false); break;
+        case Command::CompareDirectories: CompareDirectories(loop, false); break;
+        case Command::BinaryCompare: CompareDirectories(loop, true); break;
         case Command::Redraw: loop.fullRedraw = true; break;
         case Command::ExecuteCommandLine: exec::ExecuteCommandLine(loop); break;
         case Command::QuickStart: exec::QuickStart(loop); break;
@@ -555,6 +604,17 @@ void Dispatch(LoopState& loop, int key) {
             loop.post = PostAction::Reread;
             loop.placement = 1;
             loop.otherAction = 3;
+            break;
+        case Command::MakeDirectory: MakeDirectoryInPanel(loop); break;
+        case Command::Rename: RenameCurrent(loop); break;
+        case Command::Delete:
+            if (entry->scope == Scope::Current) DeleteCurrent(loop);
+            break;
+        case Command::Copy:
+            if (entry->scope == Scope::Current) CopyCurrent(loop);
+            break;
+        case Command::Move:
+            if (entry->scope == Scope::Current) MoveCurrent(loop);
             break;
         default:
             break;

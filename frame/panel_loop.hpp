@@ -7,6 +7,7 @@
 #include "frame/commands.hpp"
 #include "panels/file_list.hpp"
 #include "screen/window.hpp"
+#include "viewer/autoview.hpp"
 
 namespace frame {
 
@@ -31,6 +32,7 @@ struct LoopState {
     std::string previousPath;                 // the panel's path before a nested run
     screen::TextWindow* background = nullptr; // the outermost loop's background window
     int screenGeneration = 0;                 // the screen size the windows were laid out for
+    viewer::Autoview autoview;                // the autoview window, while it is on
 };
 
 // The list windows' geometry of the loop's layout.
@@ -79,6 +81,18 @@ void CycleLayout(LoopState& loop);
 
 // A typed path made full ("~", drive letters, relative paths); the text itself when it cannot be.
 std::string ResolvedPath(const std::string& text);
+
+// The viewer in the panels: the file under the cursor on the whole screen; the autoview window
+// on or off, closed, drawn for the cursor's file, and run
+// interactively (false when it is not open in two lists, so that Tab switches panels).
+void ViewCurrentFile(LoopState& loop, bool hex);
+void ToggleAutoview(LoopState& loop);
+void CloseAutoview(LoopState& loop);
+void ShowAutoview(LoopState& loop);
+bool RunAutoview(LoopState& loop);
+// 'v', 'V' and Alt-V become the internal viewer's 'z' and Alt-Z when no viewer program is set or
+// it does not exist.
+int ViewerProgramFallback(int key);
 
 // Carries out one key of the command vocabulary.
 void Dispatch(LoopState& loop, int key);

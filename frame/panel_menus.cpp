@@ -55,6 +55,8 @@ const MenuItem kFileItems[] = {
     {" ^Move", nullptr, nullptr, 71, kCmdMenuMove},
     {" ^Rename", nullptr, nullptr, 68, 'r'},
     {" ^Print", nullptr, nullptr, 82, kCmdPrint},
+    {" Spl^it file", nullptr, nullptr, kHelpSplitFile, kCmdSplitFile},
+    {" B^uild file", nullptr, nullptr, kHelpBuildFile, kCmdBuildFile},
     {" ^Text search ", nullptr, nullptr, 64, kCmdMenuTextSearch},
     {" File mas^k", nullptr, nullptr, 66, 'k'},
     {" ^Shell", nullptr, nullptr, 50, kCmdShell},

@@ -27,15 +27,17 @@
 #include "platform/signals.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
+#include "viewer/search.hpp"
 
 namespace frame {
 
 namespace {
 
 int gFileListLevel = 0;
-int gScreenGeneration = 0;  // counts the terminal's size changes
 int gGlobalListLevel = 0;
 panels::FilePanel* gCurrentPanel = nullptr;
+
+int ScreenGeneration() { return screen::Screen().sizeGeneration; }
 
 std::uint32_t DisplayFormOf(int fileDisplay) {
     return fileDisplay == 1 ? panels::kDisplayFull : fileDisplay == 2 ? panels::kDisplayLong : panels::kDisplayShort;
@@ -84,7 +86,7 @@ int DriveIndexOf(const std::string& path) {
 // The name the cursor stands on, for the drive's remembered-name slot.
 void RememberCursor(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
-    if (p.cursor && p.cursor->entry) loop.remembered[DriveIndexOf(p.path)] = p.cursor->entry->name;
+    if (p.cursor) loop.remembered[DriveIndexOf(p.path)] = p.cursor->entry.name;
 }
 
 void PlaceAfterReread(LoopState& loop, panels::FilePanel& panel) {
@@ -125,7 +127,7 @@ void CarryOutOtherAction(LoopState& loop) {
     if (action != 1 && action != 3) return;
     if (!EnterPanelDirectory(*other)) return;
     // The refresh may free the nodes the other panel's cursor and view point to: find its entry again.
-    const std::string cursorName = other->cursor && other->cursor->entry ? other->cursor->entry->name : "";
+    const std::string cursorName = other->cursor ? other->cursor->entry.name.str() : "";
     const std::string now = platform::CurrentDirectory();
     const bool moved = now != other->path;
     other->path = now;
@@ -211,8 +213,9 @@ int ReadPanelKey(LoopState& loop) {
     int key = 0;
     for (;;) {
         key = input::CommandLine(loop.commandLine, p.path, 1, g.commandRow, screen::Screen().screenCols, 260, kind);
-        if (key == input::KEY_SHIFT_CHANGE && input::TakeResize()) {
-            ++gScreenGeneration;  // the next pass lays the windows out for the new size
+        // A new size (also one that came while a box or menu waited): the next pass lays the
+        // windows out for it.
+        if (key == input::KEY_SHIFT_CHANGE && (input::TakeResize() || loop.screenGeneration != ScreenGeneration())) {
             key = 0;
             break;
         }
@@ -250,10 +253,10 @@ int HandleMouseKey(LoopState& loop, int key) {
     }
     int index = 0;
     panels::FileNode* node = NodeUnderPointer(p, index);
-    if (!node || !node->entry) return 0;
-    const bool directory = (node->entry->attributes & panels::kAttrDirectory) != 0;
+    if (!node ) return 0;
+    const bool directory = (node->entry.attributes & panels::kAttrDirectory) != 0;
     if (key == screen::kMouseListRightClick || (key == 0x7D0D && directory)) {
-        if (node->entry->name != ".." && !panels::IsErrorEntry(node)) {
+        if (node->entry.name != ".." && !panels::IsErrorEntry(node)) {
             node->marks ^= panels::kMarkSelected;
             panels::Recount(*p.list, p);
             DrawPanelList(p, FileListLevel());
@@ -285,8 +288,10 @@ void InstallHooks() {
     exec::InstallRunHooks();
 }
 
-void OpenBackground(LoopState& loop) {
-    if (gFileListLevel + gGlobalListLevel != 1) return;
+// The outermost loop lies on a background window; after a new screen size every loop lays its
+// own, since the windows of the loops below it were laid out for the old size.
+void OpenBackground(LoopState& loop, bool always = false) {
+    if (!always && gFileListLevel + gGlobalListLevel != 1) return;
     const std::uint8_t attr = screen::Colour(screen::ColourSlot::background);
     (void)screen::OpenWindow(loop.background, 1, 1, screen::Screen().screenCols, screen::Screen().screenRows, attr, attr,
                              screen::kStylePattern);
@@ -300,20 +305,26 @@ void CloseBackground(LoopState& loop) {
 
 // The terminal changed its size: every window of the loop is opened again for the new one.
 void RebuildLoopScreen(LoopState& loop) {
+    screen::BeginDeferredRefresh(2);
     input::CloseCommandLine();
+    const bool autoview = viewer::AutoviewOpen(loop.autoview);
+    CloseAutoview(loop);
     CloseLoopWindows(loop);
     CloseBackground(loop);
-    OpenBackground(loop);
+    loop.screenGeneration = ScreenGeneration();
+    OpenBackground(loop, true);
     OpenLoopWindows(loop);
     for (panels::FilePanel* panel : {loop.firstPanel, loop.firstPanel->next}) {
         if (panel) PlaceCursorOn(*panel, panel->cursor);
     }
     DrawLoopScreen(loop);
-    loop.screenGeneration = gScreenGeneration;
+    if (autoview) ToggleAutoview(loop);
+    screen::EndDeferredRefresh(2);
+    screen::ShowAll();
 }
 
 void OnePass(LoopState& loop) {
-    if (loop.screenGeneration != gScreenGeneration) RebuildLoopScreen(loop);
+    if (loop.screenGeneration != ScreenGeneration()) RebuildLoopScreen(loop);
     panels::FilePanel& p = *loop.panel;
     if (p.window) p.window->helpContext = kHelpPanels;
     gCurrentPanel = &p;
@@ -331,6 +342,7 @@ void OnePass(LoopState& loop) {
     RememberCursor(loop);
     panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
     AskAbortOnBreak();
+    ShowAutoview(loop);
 
     int key = ReadPanelKey(loop);
     key = TranslateLayoutKey(key, loop.commandLine, p.cursor, p, loop.userPage != 0);
@@ -350,6 +362,7 @@ void OnePass(LoopState& loop) {
     }
     if (key != 0) key = TranslateMenuCommand(key, p);
     key = HandleMouseKey(loop, key);
+    key = ViewerProgramFallback(key);
     if (key != 0) Dispatch(loop, key);
 }
 
@@ -459,7 +472,7 @@ void SwitchPanels(LoopState& loop) {
 
 void CycleLayout(LoopState& loop) {
     panels::FilePanel* first = loop.firstPanel;
-    if (Setup().allWindowsOff || loop.global) return;
+    if (Setup().allWindowsOff || loop.global || viewer::AutoviewOpen(loop.autoview)) return;
     // The tree column of layouts 1 and 2 comes with the directory tree: until then 0 and 3 alternate.
     const std::uint32_t next = first->layout == panels::kLayoutTwoLists ? panels::kLayoutSingle : panels::kLayoutTwoLists;
     DrawCursorLine(*loop.panel, false);
@@ -492,7 +505,7 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     panels::FilePanel* previousCurrent = gCurrentPanel;
     gCurrentPanel = &panel;
 
-    loop.screenGeneration = gScreenGeneration;
+    loop.screenGeneration = ScreenGeneration();
     OpenBackground(loop);
     OpenLoopWindows(loop);
     PlaceCursorOn(panel, head);
@@ -502,6 +515,7 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     while (!loop.quit) OnePass(loop);
 
     input::CloseCommandLine();
+    CloseAutoview(loop);
     CloseLoopWindows(loop);
     CloseBackground(loop);
     WritePreviousDirectories(loop.firstPanel->path, loop.firstPanel->next ? loop.firstPanel->next->path : std::string());
@@ -529,6 +543,7 @@ int OpenArchivePanel(int mode, int layout, const std::string& archiveName) {
 }
 
 int PanelRun(int mode, int layout, const std::string* left, const std::string* right) {
+    viewer::SharedSearch().text.clear();  // every panel run starts without a search text
     const std::string saved = platform::CurrentDirectory();
     auto first = NewPanel(static_cast<std::uint32_t>(layout));
     EnterStartDirectory(left);
@@ -539,7 +554,13 @@ int PanelRun(int mode, int layout, const std::string* left, const std::string* r
         second->displayFlags = first->displayFlags;
         EnterStartDirectory(right);
         second->path = platform::CurrentDirectory();
-        panels::ReadDirectory(*second->list, second->mask, *second);
+        // Both panels in one directory: the directory is read once.
+        if (second->path == first->path && second->mask == first->mask && !panels::DirectoryTrace() &&
+            panels::SearchAttributes(second.get()) == panels::SearchAttributes(first.get())) {
+            panels::CopyDirectoryList(*second->list, *second, *first);
+        } else {
+            panels::ReadDirectory(*second->list, second->mask, *second);
+        }
         second->prev = first.get();
         first->next = second.release();
         panels::ChangeDirectory(first->path);

@@ -29,7 +29,7 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-bool Navigable(const panels::FileNode* node) { return node && node->entry && !panels::IsErrorEntry(node); }
+bool Navigable(const panels::FileNode* node) { return node && !panels::IsErrorEntry(node); }
 
 }  // namespace
 
@@ -68,7 +68,7 @@ int IndexOf(const panels::FileNode* head, const panels::FileNode* node) {
 
 panels::FileNode* FindNodeByName(panels::FileNode* head, const std::string& name) {
     for (panels::FileNode* node = head; node; node = node->next) {
-        if (Navigable(node) && SameNameIgnoringCase(node->entry->name, name)) return node;
+        if (Navigable(node) && SameNameIgnoringCase(node->entry.name, name)) return node;
     }
     return nullptr;
 }

@@ -25,13 +25,12 @@ void CheckList(const panels::FilePanel& panel, std::size_t inputSize) {
     std::int64_t count = 0;
     std::int64_t bytes = 0;
     for (const panels::FileNode* n = *panel.list; n; n = n->next) {
-        FUZZ_CHECK(n->entry != nullptr);
         // 259 bytes of the stored name, each NUL shown as a three-byte mark.
-        FUZZ_CHECK(n->entry->name.size() <= 3 * 259);
-        fuzzsupport::CheckMemberName(*n->entry);
+        FUZZ_CHECK(n->entry.name.size() <= 3 * 259);
+        fuzzsupport::CheckMemberName(n->entry);
         FUZZ_CHECK(n->next == nullptr || n->next->prev == n);
-        if (!(n->entry->attributes & panels::kAttrDirectory)) bytes += n->entry->size;
-        FUZZ_CHECK(n->entry->size >= 0);
+        if (!(n->entry.attributes & panels::kAttrDirectory)) bytes += n->entry.size;
+        FUZZ_CHECK(n->entry.size >= 0);
         ++count;
     }
     FUZZ_CHECK(count == panel.entryCount);
@@ -63,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     List(panel, "", size, messages);
     std::string inner;
     for (const panels::FileNode* n = *panel.list; n; n = n->next)
-        if (n->entry->attributes & panels::kAttrDirectory) {
-            inner = n->entry->name + "/";
+        if (n->entry.attributes & panels::kAttrDirectory) {
+            inner = n->entry.name + "/";
             break;
         }
     if (!inner.empty()) List(panel, inner, size, messages);

@@ -68,7 +68,7 @@ std::string ListAndCheck(panels::FilePanel& panel, const std::string& archive, c
     std::unordered_set<std::string> names;
     std::string firstDirectory;
     for (const panels::FileNode* n = head; n; n = n->next) {
-        const panels::FileEntry& e = *n->entry;
+        const panels::FileEntry& e = n->entry;
         FUZZ_CHECK(names.insert(e.name).second);
         if ((e.attributes & panels::kAttrDirectory) && firstDirectory.empty() && e.name != "..") firstDirectory = e.name;
     }

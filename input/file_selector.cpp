@@ -220,13 +220,13 @@ void FileSelector::Read(std::string_view landOn) {
     }
     nodes_.clear();
     for (FileNode* node = head_; node; node = node->next) {
-        if (node->entry && !panels::IsErrorEntry(node)) nodes_.push_back(node);
+        if (!panels::IsErrorEntry(node)) nodes_.push_back(node);
     }
     index_ = 0;
     top_ = 0;
     if (!landOn.empty()) {
         for (int i = 0; i < Count(); ++i) {
-            if (nodes_[i]->entry->name == landOn) index_ = i;
+            if (nodes_[i]->entry.name == landOn) index_ = i;
         }
     }
     ClampView();
@@ -288,8 +288,8 @@ void FileSelector::DrawCursor(bool on) {
 }
 
 std::string FileSelector::EntryPath(const FileNode& node) const {
-    if (Enumerated()) return node.entry->name;
-    return platform::JoinPath(platform::CurrentDirectory(), node.entry->name);
+    if (Enumerated()) return node.entry.name;
+    return platform::JoinPath(platform::CurrentDirectory(), node.entry.name);
 }
 
 void FileSelector::DrawPathLine() {
@@ -343,8 +343,8 @@ std::vector<screen::MouseArea> FileSelector::MouseAreas() const {
 bool FileSelector::Choose() {
     if (Count() == 0) return false;
     const FileNode& node = *nodes_[index_];
-    if (node.entry->attributes & panels::kAttrDirectory) {
-        EnterDirectory(node.entry->name);
+    if (node.entry.attributes & panels::kAttrDirectory) {
+        EnterDirectory(node.entry.name);
         return false;
     }
     result_ = EntryPath(node);
@@ -476,7 +476,7 @@ std::string FileSelector::Run(std::string_view mask) {
             case 'k':
             case 'K': AskMask(); break;
             case '#': {
-                const std::string name = Count() > 0 ? nodes_[index_]->entry->name : std::string();
+                const std::string name = Count() > 0 ? nodes_[index_]->entry.name.str() : std::string();
                 Read(name);
                 break;
             }

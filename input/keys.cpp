@@ -125,15 +125,18 @@ int WaitForKey() {
             case platform::InputKind::FocusLost:
                 if (FollowShiftState()) return KEY_SHIFT_CHANGE;
                 break;
-            case platform::InputKind::Resize:
-                screen::ShowAll();
+            case platform::InputKind::Resize: {
                 // A new size is reported like a Ctrl/Alt change, so that the screen waiting for
-                // the key can lay itself out again (TakeResize).
-                if (screen::FollowConsoleSize()) {
+                // the key can lay itself out again (TakeResize). Until then the terminal shows the
+                // picture as it was, cut or widened to the new size.
+                const bool resized = screen::FollowConsoleSize();
+                screen::ShowAll();
+                if (resized) {
                     k.resized = true;
                     return KEY_SHIFT_CHANGE;
                 }
                 break;
+            }
             case platform::InputKind::Break:
                 // Back to the loop that waits, which asks about the break request.
                 return KEY_SHIFT_CHANGE;
@@ -268,7 +271,15 @@ int ReadKey() {
             key = WaitForKey();
         }
         if (k.showKeyCodes) ShowKeyCode(screen::FormatText(" Gesamt %x #", key).c_str());
-        if (HandledHere(key)) continue;
+        const int generation = screen::Screen().sizeGeneration;
+        if (HandledHere(key)) {
+            // Help or a macro prompt saw a new screen size: the screen under it lays itself out again.
+            if (screen::Screen().sizeGeneration != generation) {
+                k.resized = true;
+                return KEY_SHIFT_CHANGE;
+            }
+            continue;
+        }
         Record(key);
         return key;
     }
@@ -292,8 +303,9 @@ int PollKey() {
             } else if (event.kind == platform::InputKind::Break) {
                 continue;  // no key: the flag stays set for whoever polls it
             } else if (event.kind == platform::InputKind::Resize) {
+                const bool resized = screen::FollowConsoleSize();
                 screen::ShowAll();
-                if (!screen::FollowConsoleSize()) continue;
+                if (!resized) continue;
                 k.resized = true;
                 return KEY_SHIFT_CHANGE;
             } else {

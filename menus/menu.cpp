@@ -24,6 +24,8 @@ namespace {
 using screen::Colour;
 using screen::ColourSlot;
 using screen::MouseArea;
+using screen::MouseAreaCol;
+using screen::MouseAreaRow;
 using screen::TextWindow;
 
 constexpr int kPulldownStyle = screen::kStyleSingle | screen::kStyleShadow | screen::kStyleClear;  // 26
@@ -47,15 +49,6 @@ int FoldKey(int key) {
     if (key >= 0xE0 && key <= 0xFE && key != 0xF7) return key - 0x20;
     return key;
 }
-
-// A 0-based screen position as a mouse-area field: rows past 100 are given counted from the
-// bottom, which installing the table turns back into the row.
-std::uint8_t AreaRow(int row) {
-    if (row <= 100) return static_cast<std::uint8_t>(std::max(row, 0));
-    return static_cast<std::uint8_t>(std::clamp(screen::Screen().screenRows - row + 100, 101, 254));
-}
-
-std::uint8_t AreaCol(int col) { return static_cast<std::uint8_t>(std::clamp(col, 0, 254)); }
 
 // Closes a table after `used` entries with the catch-all (ESC) and the terminator.
 void EndAreas(std::span<MouseArea> table, std::size_t used) {
@@ -102,8 +95,14 @@ private:
     // Runs the chosen item; true when the pulldown ends.
     bool Choose(int& commandOut);
 
+    // Item rows the window holds: fewer than the items when the screen cut it.
+    int Visible() const { return std::max(window_->height - 2, 0); }
+    // Scrolls the items so that item i is on a visible row; true when it scrolled.
+    bool Reveal(int i);
+
     Pulldown& menu_;
     TextWindow* window_;
+    int first_ = 0;  // the item on the first row
 };
 
 int PulldownRun::Step(int from, int step) const {
@@ -117,35 +116,58 @@ int PulldownRun::Step(int from, int step) const {
 }
 
 void PulldownRun::DrawItem(int i, bool highlighted) {
+    const int row = i - first_ + 1;
+    if (row < 1 || row > Visible()) return;
     const MenuItem& item = menu_.items[i];
     if (IsSeparator(item)) {
-        screen::DrawSeparator(window_, 0, i + 1);
+        screen::DrawSeparator(window_, 0, row);
         return;
     }
     const std::uint8_t attr = highlighted ? Colour(ColourSlot::pulldownLine) : window_->textAttr;
-    screen::WriteFieldAttr(item.label, 1, i + 1, window_->width - 2, screen::kFieldPad | screen::kFieldHotkey, attr);
+    screen::WriteFieldAttr(item.label, 1, row, window_->width - 2, screen::kFieldPad | screen::kFieldHotkey, attr);
 }
 
 void PulldownRun::DrawAll() {
-    for (int i = 0; i < Count(); ++i) DrawItem(i, i == menu_.selected);
+    Reveal(menu_.selected);
+    const int deferral = screen::BeginDeferredRefresh(1);
+    for (int i = first_; i < Count() && i < first_ + Visible(); ++i) DrawItem(i, i == menu_.selected);
+    if (screen::EndDeferredRefresh(1) == 0 && deferral != 2) screen::ShowWindowArea(*window_);
+}
+
+bool PulldownRun::Reveal(int i) {
+    const int visible = Visible();
+    if (visible <= 0 || i < 0) return false;
+    const int before = first_;
+    if (i < first_) first_ = i;
+    if (i >= first_ + visible) first_ = i - visible + 1;
+    return first_ != before;
 }
 
 void PulldownRun::Select(int i) {
     if (i < 0 || i == menu_.selected) return;
     if (Selectable(menu_.selected)) DrawItem(menu_.selected, false);
     menu_.selected = i;
-    DrawItem(i, true);
+    if (Reveal(i)) {
+        // The separators that scrolled away leave their tees in the frame.
+        screen::SetWindowTitle(window_, window_->title);
+        DrawAll();
+    } else {
+        DrawItem(i, true);
+    }
 }
 
 void PulldownRun::InstallAreas() {
-    const int shown = std::min(Count(), kMouseItems);
+    const int shown = std::min({Count() - first_, Visible(), kMouseItems});
     const int left = window_->left + 1;  // the item column, 0-based
-    for (int i = 0; i < shown; ++i) {
-        const std::uint8_t row = AreaRow(window_->top + 1 + i);
-        gPulldownAreas[i] = MouseArea{AreaCol(left), row, AreaCol(left + window_->width - 2), row,
-                                      screen::kMouseItemBase + i, 0, screen::kMouseAreaPlain};
+    std::size_t used = 0;
+    for (int row = 0; row < shown; ++row) {
+        const int i = first_ + row;
+        if (i > screen::kMouseItemLast - screen::kMouseItemBase) break;
+        const std::uint8_t areaRow = MouseAreaRow(window_->top + 1 + row);
+        gPulldownAreas[used++] = MouseArea{MouseAreaCol(left), areaRow, MouseAreaCol(left + window_->width - 2),
+                                           areaRow, screen::kMouseItemBase + i, 0, screen::kMouseAreaPlain};
     }
-    EndAreas(gPulldownAreas, static_cast<std::size_t>(shown));
+    EndAreas(gPulldownAreas, used);
 }
 
 bool PulldownRun::Choose(int& commandOut) {
@@ -293,10 +315,10 @@ void BarRun::Select(int i) {
 
 void BarRun::InstallAreas() {
     const int shown = std::min(Count(), kMouseItems);
-    const std::uint8_t row = AreaRow(window->top);
+    const std::uint8_t row = MouseAreaRow(window->top);
     for (int i = 0; i < shown; ++i) {
         const int left = cols_[i] - 1;
-        gBarAreas[i] = MouseArea{AreaCol(left), row, AreaCol(left + LabelCells(bar_.menus[i]->label) - 1), row,
+        gBarAreas[i] = MouseArea{MouseAreaCol(left), row, MouseAreaCol(left + LabelCells(bar_.menus[i]->label) - 1), row,
                                  screen::kMouseItemBase + i, 0, screen::kMouseAreaPlain};
     }
     EndAreas(gBarAreas, static_cast<std::size_t>(shown));
@@ -364,7 +386,10 @@ PulldownResult RunPulldown(Pulldown& menu, int& commandOut) {
     screen::BeginDeferredRefresh(2);
     TextWindow* window = nullptr;
     const std::string title = menu.showTitle ? WithoutHotkeyMark(menu.label ? menu.label : "") : std::string();
-    if (screen::OpenWindow(window, menu.x, menu.y, width + 2, n + 2, Colour(ColourSlot::pulldown),
+    // A menu that would run past the right edge moves left until it fits (or stands at column 1
+    // and is cut by the screen).
+    const int x = std::max(std::min(menu.x, screen::Screen().screenCols + 1 - (width + 2)), 1);
+    if (screen::OpenWindow(window, x, menu.y, width + 2, n + 2, Colour(ColourSlot::pulldown),
                            Colour(ColourSlot::pulldownFrame), kPulldownStyle, title) != 0) {
         screen::EndDeferredRefresh(2);
         return PulldownResult::NotOpened;

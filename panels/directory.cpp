@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -126,20 +126,10 @@ void QueryCurrentDrive(FilePanel& panel) {
     panel.nameCase = NameCaseOf(panel.drive.fileSystem);
 }
 
-// Links sorted entries into nodes; the counters of a read.
-FileNode* BuildList(std::vector<FileEntry*>& entries, FilePanel* panel) {
-    std::vector<FileNode*> nodes;
-    nodes.reserve(entries.size());
-    for (FileEntry* e : entries) {
-        FileNode* node = new FileNode;
-        node->entry = e;
-        nodes.push_back(node);
-        if (panel) {
-            ++panel->entryCount;
-            if (!IsDirectoryEntry(*e)) panel->totalBytes += e->size;
-        }
-    }
-    return LinkNodes(nodes);
+// The counters of a read for the entries of a list.
+void CountRead(const FileEntry& e, FilePanel& panel) {
+    ++panel.entryCount;
+    if (!IsDirectoryEntry(e)) panel.totalBytes += e.size;
 }
 
 void FreeBehindHead(FileNode* head) {
@@ -149,9 +139,19 @@ void FreeBehindHead(FileNode* head) {
     FreeList(rest);
 }
 
+// Adds a node to the counters of a recount.
+void Count(const FileNode& n, FilePanel& panel) {
+    ++panel.entryCount;
+    if (!IsDirectoryEntry(n.entry)) panel.totalBytes += n.entry.size;
+    if (n.marks & kMarkSelected) {
+        ++panel.selectedCount;
+        panel.selectedBytes += n.entry.size;
+    }
+}
+
 FileNode* RemoveFrom(FileNode*& head, FilePanel& panel, FileNode* node) {
     Changed();
-    FileEntry& e = *node->entry;
+    FileEntry& e = node->entry;
     const bool file = !IsDirectoryEntry(e);
     const bool selected = (node->marks & kMarkSelected) != 0;
     if (file) panel.totalBytes -= e.size;
@@ -173,8 +173,7 @@ FileNode* RemoveFrom(FileNode*& head, FilePanel& panel, FileNode* node) {
         head = next;
     }
     if (next) next->prev = prev;
-    delete node->entry;
-    delete node;
+    DeleteNode(node);
     return next ? next : prev;
 }
 
@@ -199,24 +198,152 @@ OsError LookUp(const std::string& path, std::uint32_t attributes, platform::Find
 
 std::string (*treePath)(const void* treeNode) = nullptr;
 
-struct NameKind {
-    std::string_view name;
-    bool directory;
-    bool operator==(const NameKind&) const = default;
-};
-struct NameKindHash {
-    std::size_t operator()(const NameKind& k) const {
-        return std::hash<std::string_view>()(k.name) ^ static_cast<std::size_t>(k.directory);
+// The nodes of a list by exact name and kind, for a refresh: open addressing in a table at most
+// half full. A slot holds a node's address with the top 16 bits of the hash above it (user-space
+// addresses leave them free), so that a probe reads the node only when those bits agree.
+class NameIndex {
+  public:
+    explicit NameIndex(std::size_t nodes) {
+        std::size_t size = 16;
+        while (size < nodes * 2) size *= 2;
+        slots_.assign(size, 0);
+        mask_ = size - 1;
     }
+
+    // Adds a node; false when the table is half full or the node's address leaves no room for
+    // the hash bits.
+    bool Add(FileNode* node) { return Add(node, HashOf(*node)); }
+    bool Add(FileNode* node, std::uint64_t hash) {
+        const auto address = reinterpret_cast<std::uint64_t>(node);
+        if (address >> kTagShift || ++count_ > slots_.size() / 2) return false;
+        std::size_t at = hash & mask_;
+        while (slots_[at]) at = (at + 1) & mask_;
+        slots_[at] = address | (hash >> kTagShift << kTagShift);
+        return true;
+    }
+
+    static std::uint64_t Hash(std::string_view name, bool directory) {
+        // FNV-1a, then mixed so that the top bits depend on every byte.
+        std::uint64_t h = 0xcbf29ce484222325ull ^ static_cast<std::uint64_t>(directory);
+        for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        h ^= h >> 29;
+        h *= 0xbf58476d1ce4e5b9ull;
+        return h ^ (h >> 32);
+    }
+
+    static std::uint64_t HashOf(const FileNode& node) {
+        return Hash(node.entry.name, IsDirectoryEntry(node.entry));
+    }
+
+    // Lookups come in a stream: the slot of a hash is fetched ahead, then the node it names.
+    void FetchSlot(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+    void FetchNode(std::uint64_t hash) const {
+        const std::uint64_t tag = hash >> kTagShift << kTagShift;
+        for (std::size_t at = hash & mask_; slots_[at]; at = (at + 1) & mask_) {
+            if ((slots_[at] & ~kAddressBits) != tag) continue;
+            __builtin_prefetch(reinterpret_cast<const void*>(slots_[at] & kAddressBits));
+            return;
+        }
+    }
+
+    // The first node added with this name and kind, or null.
+    FileNode* Find(std::string_view name, bool directory) const {
+        return Find(name, directory, Hash(name, directory));
+    }
+    FileNode* Find(std::string_view name, bool directory, std::uint64_t hash) const {
+        const std::uint64_t tag = hash >> kTagShift << kTagShift;
+        for (std::size_t at = hash & mask_; slots_[at]; at = (at + 1) & mask_) {
+            if ((slots_[at] & ~kAddressBits) != tag) continue;
+            auto* node = reinterpret_cast<FileNode*>(slots_[at] & kAddressBits);
+            if (node->entry.name == name && IsDirectoryEntry(node->entry) == directory) return node;
+        }
+        return nullptr;
+    }
+
+  private:
+    static constexpr int kTagShift = 48;
+    static constexpr std::uint64_t kAddressBits = (std::uint64_t{1} << kTagShift) - 1;
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
+
+// The nodes of a list by name and kind, for a refresh, made in the walk that marks every node
+// stale: the compact index where every node's address allows it, else a map.
+class RefreshIndex {
+  public:
+    RefreshIndex(FileNode* head, std::size_t expected) : compact_(expected) {
+        // Three steps a few nodes apart: the name fetched, the hash taken and its slot fetched,
+        // the node added.
+        constexpr std::size_t kAhead = 8;
+        FileNode* ring[2 * kAhead];
+        std::uint64_t hashes[2 * kAhead];
+        std::size_t nodes = 0;
+        std::size_t added = 0;
+        bool compact = true;
+        const auto add = [&] {
+            const std::size_t at = added++ % std::size(ring);
+            compact = compact && compact_.Add(ring[at], hashes[at]);
+        };
+        for (FileNode* n = head; n; n = n->next) {
+            n->marks |= kMarkStale;
+            __builtin_prefetch(n->entry.name.data());
+            ring[nodes++ % std::size(ring)] = n;
+            if (nodes > kAhead) {
+                const std::size_t at = (nodes - 1 - kAhead) % std::size(ring);
+                hashes[at] = NameIndex::HashOf(*ring[at]);
+                compact_.FetchSlot(hashes[at]);
+            }
+            if (nodes - added == std::size(ring)) add();
+        }
+        for (std::size_t i = nodes > kAhead ? nodes - kAhead : added; i < nodes; ++i)
+            hashes[i % std::size(ring)] = NameIndex::HashOf(*ring[i % std::size(ring)]);
+        while (added < nodes) add();
+        if (compact) return;
+        compact_ = NameIndex(nodes);
+        for (FileNode* n = head; n; n = n->next) {
+            if (compact_.Add(n)) continue;
+            for (FileNode* m = head; m; m = m->next)
+                fallback_.emplace(std::make_pair(std::string(m->entry.name), IsDirectoryEntry(m->entry)), m);
+            useFallback_ = true;
+            compact_ = NameIndex(0);
+            return;
+        }
+    }
+    // A found entry on its way to the lookup, in three steps a few entries apart: the hash and
+    // its slot fetched, the node fetched, the lookup.
+    struct Pending {
+        platform::FindEntry found;
+        std::uint64_t hash = 0;
+    };
+    void Fetch(Pending& p) const {
+        if (useFallback_) return;
+        p.hash = NameIndex::Hash(p.found.name, platform::IsDirectory(p.found));
+        compact_.FetchSlot(p.hash);
+    }
+    void FetchNode(const Pending& p) const {
+        if (!useFallback_) compact_.FetchNode(p.hash);
+    }
+    FileNode* Find(const Pending& p) const {
+        if (!useFallback_) return compact_.Find(p.found.name, platform::IsDirectory(p.found), p.hash);
+        const auto at = fallback_.find(std::make_pair(p.found.name, platform::IsDirectory(p.found)));
+        return at == fallback_.end() ? nullptr : at->second;
+    }
+
+  private:
+    NameIndex compact_;
+    bool useFallback_ = false;
+    std::map<std::pair<std::string, bool>, FileNode*> fallback_;
 };
 
 // The refresh rule for one found entry against the node of the same name and kind.
-bool Unchanged(const FileNode& node, const FileEntry& found) {
-    const FileEntry& old = *node.entry;
+bool Unchanged(const FileNode& node, const platform::FindEntry& found) {
+    const FileEntry& old = node.entry;
     if (old.date != found.date || old.time != found.time) return false;
     // A directory's computed size is not what the search reports; it stays.
     if (IsDirectoryEntry(old) && (node.marks & kMarkSizeKnown)) return true;
-    return old.size == found.size;
+    return old.size == static_cast<std::int64_t>(found.size);
 }
 
 ListIndex& ArchiveIndexOf(FileNode* head, FilePanel& panel, int sortMode) {
@@ -229,30 +356,29 @@ ListIndex& ArchiveIndexOf(FileNode* head, FilePanel& panel, int sortMode) {
     index->count = panel.entryCount;
     index->epoch = listEpoch;
     for (FileNode* n = head; n; n = n->next) {
-        index->names.insert(n->entry->name);
-        if (!IsDirectoryEntry(*n->entry)) ++index->files;
-        if (n->prev && ReadsBefore(*n->entry, *n->prev->entry, sortMode)) index->ordered = false;
+        index->names.insert(n->entry.name.str());
+        if (!IsDirectoryEntry(n->entry)) ++index->files;
+        if (n->prev && ReadsBefore(n->entry, n->prev->entry, sortMode)) index->ordered = false;
     }
     if (index->ordered)
-        for (FileNode* n = head; n; n = n->next) index->order.emplace_hint(index->order.end(), *n->entry, n);
+        for (FileNode* n = head; n; n = n->next) index->order.emplace_hint(index->order.end(), n->entry, n);
     return *index;
 }
 
 // Places a new node of an archive list by the index; the node that holds the entry afterwards.
 FileNode* InsertIndexed(FileNode*& head, ListIndex& index, FileNode* node) {
     if (!index.ordered) return InsertByWalk(head, node, index.sortMode);
-    const FileEntry& e = *node->entry;
+    const FileEntry& e = node->entry;
     const auto at = index.order.upper_bound(e);
     if (at == index.order.end() && !IsDirectoryEntry(e) && index.files == 0 && !index.order.empty()) {
         FileNode* last = std::prev(index.order.end())->second;
         if (last->marks == kMarkError) {
             // The error pseudo-entry gives its node to the first file.
             index.order.erase(std::prev(index.order.end()));
-            delete last->entry;
-            last->entry = node->entry;
+            last->entry = std::move(node->entry);
             last->marks = node->marks;
-            delete node;
-            index.order.emplace_hint(index.order.end(), *last->entry, last);
+            DeleteNode(node);
+            index.order.emplace_hint(index.order.end(), last->entry, last);
             return last;
         }
     }
@@ -299,13 +425,6 @@ std::uint32_t SearchAttributes(const FilePanel* panel) {
     return attributes;
 }
 
-FileNode* NewNode(FileEntry entry, std::uint32_t marks) {
-    FileNode* node = new FileNode;
-    node->entry = new FileEntry(std::move(entry));
-    node->marks = marks;
-    return node;
-}
-
 std::string ErrorEntryName(int code) {
     char text[32];
     std::snprintf(text, sizeof text, "Error:%4d", code);
@@ -331,12 +450,12 @@ int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
         panel.entryCount = 1;
         ShowAccessError(rc);
     } else {
-        std::vector<FileEntry*> accepted;
+        std::deque<FileEntry> accepted;
         input::EscapeWatch escape;
         for (;;) {
             if (fold) FoldName(found.name);
             if (AcceptsTraced(found.attributes, found.name, mask))
-                accepted.push_back(new FileEntry(FromFind(std::move(found))));
+                CountRead(accepted.emplace_back(FromFind(std::move(found))), panel);
             if (!accepted.empty() && escape.Cancelled()) break;
             rc = platform::FindNext(handle, found);
             if (rc != OsError::NoError) break;
@@ -344,8 +463,7 @@ int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
         if (accepted.empty()) {
             head = ErrorNode(platform::Code(rc));
         } else {
-            SortInReadOrder(accepted, SortMode());
-            head = BuildList(accepted, &panel);
+            head = ListInReadOrder(accepted, SortMode());
         }
     }
     panel.selectedCount = 0;
@@ -357,7 +475,7 @@ int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
 int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
     Changed();
     panel.listIndex.reset();
-    for (FileNode* n = head; n; n = n->next) n->marks |= kMarkStale;
+    const RefreshIndex index(head, static_cast<std::size_t>(std::max<std::int64_t>(panel.entryCount, 0)));
     QueryCurrentDrive(panel);
     const bool fold = panel.nameCase == 0;
 
@@ -368,64 +486,126 @@ int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
     if (!head) head = NewNode(FileEntry{}, kMarkStale);
     FileNode* lastWorked = nullptr;
     if (first != OsError::NoError) {
-        *head->entry = DotDot();
+        head->entry = DotDot();
         head->marks &= ~kMarkStale;
         ShowAccessError(first);
     } else {
-        std::unordered_map<NameKind, FileNode*, NameKindHash> byName;
-        byName.reserve(static_cast<std::size_t>(std::max<std::int64_t>(panel.entryCount, 16)));
-        for (FileNode* n = head; n; n = n->next)
-            byName.emplace(NameKind{n->entry->name, IsDirectoryEntry(*n->entry)}, n);
+        // Unchanged entries lose their stale mark as they are found; only the new nodes are placed
+        // afterwards, as a walk per arrival would place them.
         std::vector<RefreshArrival> arrivals;
-        input::EscapeWatch escape;
-        for (OsError rc = first; rc == OsError::NoError; rc = platform::FindNext(handle, found)) {
-            if (fold) FoldName(found.name);
-            if (AcceptsTraced(found.attributes, found.name, mask)) {
+        bool lastWasNew = false;
+        // Accepted entries wait in a ring, so that their slots and nodes are fetched a few entries
+        // before they are looked up.
+        constexpr std::size_t kAhead = 8;
+        RefreshIndex::Pending ring[2 * kAhead];
+        std::size_t arrived = 0;
+        std::size_t done = 0;
+        const auto process = [&](platform::FindEntry& found, FileNode* old) {
+            const bool directory = platform::IsDirectory(found);
+            if (old && Unchanged(*old, found)) {
+                // Same name, date, time and size: only the attributes may differ.
+                old->entry.attributes = static_cast<std::uint8_t>(found.attributes);
+                old->entry.isLink = found.isLink;
+                old->entry.isSpecial = platform::IsSpecialFile(found);
+                old->entry.executable = platform::IsProgramFile(found);
+                old->marks &= ~kMarkStale;
+                lastWorked = old;
+                lastWasNew = false;
+            } else {
                 FileEntry fresh = FromFind(std::move(found));
-                const auto match = byName.find(NameKind{fresh.name, IsDirectoryEntry(fresh)});
-                FileNode* old = match == byName.end() ? nullptr : match->second;
-                if (old && Unchanged(*old, fresh)) {
-                    // Same name (byName views it), date, time and size: only the attributes may differ.
-                    old->entry->attributes = fresh.attributes;
-                    old->entry->isLink = fresh.isLink;
-                    old->entry->isSpecial = fresh.isSpecial;
-                    old->entry->executable = fresh.executable;
-                    arrivals.push_back({old, false});
-                } else {
-                    std::uint32_t marks = old ? old->marks & ~kMarkStale : 0;
-                    if (IsDirectoryEntry(fresh)) marks &= ~kMarkSizeKnown;
-                    arrivals.push_back({NewNode(std::move(fresh), marks), true});
-                    ++panel.entryCount;
-                }
+                std::uint32_t marks = old ? old->marks & ~kMarkStale : 0;
+                if (directory) marks &= ~kMarkSizeKnown;
+                arrivals.push_back({NewNode(std::move(fresh), marks), true});
+                lastWasNew = true;
+                ++panel.entryCount;
+            }
+        };
+        const auto step = [&] {
+            RefreshIndex::Pending& p = ring[done++ % std::size(ring)];
+            process(p.found, index.Find(p));
+        };
+        input::EscapeWatch escape;
+        // The search delivers each entry straight into the ring's next free place.
+        std::swap(ring[0].found, found);
+        for (OsError rc = first; rc == OsError::NoError;) {
+            RefreshIndex::Pending& p = ring[arrived % std::size(ring)];
+            if (fold) FoldName(p.found.name);
+            if (AcceptsTraced(p.found.attributes, p.found.name, mask)) {
+                ++arrived;
+                index.Fetch(p);
+                if (arrived - done > kAhead) index.FetchNode(ring[(arrived - kAhead - 1) % std::size(ring)]);
             }
             if (escape.Cancelled()) break;
+            if (arrived - done == std::size(ring)) step();
+            rc = platform::FindNext(handle, ring[arrived % std::size(ring)].found);
         }
-        lastWorked = ApplyRefresh(head, arrivals, SortMode());
+        while (done < arrived) step();
+        FileNode* placed = ApplyRefresh(head, arrivals, SortMode());
+        if (lastWasNew) lastWorked = placed;
     }
     if (panel.entryCount == 0) {
         FileNode* node = lastWorked ? lastWorked : head;
-        *node->entry = DotDot();
+        node->entry = DotDot();
         node->marks = kMarkError;
     }
+    // The nodes still stale go (the only node stays, as ".."); the rest is counted.
+    panel.entryCount = 0;
+    panel.totalBytes = 0;
+    panel.selectedCount = 0;
+    panel.selectedBytes = 0;
     for (FileNode* n = head; n;) {
         FileNode* next = n->next;
-        if ((n->marks & kMarkStale) && !n->prev && !n->next) {
-            RemoveFrom(head, panel, n);  // the only node stays, as ".."
+        if (n->marks & kMarkStale) {
+            if (n->prev || n->next) {
+                (n->prev ? n->prev->next : head) = next;
+                if (next) next->prev = n->prev;
+                DeleteNode(n);
+                n = next;
+                continue;
+            }
+            if (n->marks & kMarkSelected) n->marks = 0;
+            n->entry = DotDot();
             n->marks &= ~kMarkStale;
-        } else if (n->marks & kMarkStale) {
-            RemoveFrom(head, panel, n);
         }
+        Count(*n, panel);
         n = next;
     }
-    Recount(head, panel);
     if (panel.entryCount <= 1) FreeBehindHead(head);
     return 0;
 }
 
-OsError RefreshEntry(FileNode* node, FilePanel& panel) {
-    if (!node || node->entry->name == "..") return OsError::NoError;
+void CopyDirectoryList(FileNode*& head, FilePanel& panel, const FilePanel& from) {
     Changed();
-    FileEntry& e = *node->entry;
+    FreeList(head);
+    panel.listIndex.reset();
+    panel.archiveType = 0;
+    panel.drive = from.drive;
+    panel.volumeLabel = from.volumeLabel;
+    panel.nameCase = from.nameCase;
+    panel.entryCount = 0;
+    panel.totalBytes = 0;
+    FileNode* last = nullptr;
+    const FileNode* ahead = from.list ? *from.list : nullptr;  // whose name is fetched meanwhile
+    for (int i = 0; i < 8 && ahead; ++i) ahead = ahead->next;
+    for (const FileNode* n = from.list ? *from.list : nullptr; n; n = n->next) {
+        if (ahead) {
+            __builtin_prefetch(ahead->entry.name.data());
+            ahead = ahead->next;
+        }
+        FileNode* copy = NewNode(n->entry, n->marks == kMarkError ? kMarkError : 0);
+        copy->prev = last;
+        (last ? last->next : head) = copy;
+        last = copy;
+        if (copy->marks != kMarkError) CountRead(copy->entry, panel);  // a read counts no error entry
+    }
+    panel.selectedCount = 0;
+    panel.selectedBytes = 0;
+}
+
+OsError RefreshEntry(FileNode* node, FilePanel& panel) {
+    if (!node || node->entry.name == "..") return OsError::NoError;
+    Changed();
+    FileEntry& e = node->entry;
     std::string path = e.name;
     if ((panel.displayFlags & kDisplayGlobal) && node->treeNode && treePath)
         path = platform::JoinPath(treePath(node->treeNode), e.name);
@@ -461,15 +641,18 @@ int ReadWithEnumerator(FileNode*& head, std::string_view mask, FilePanel& panel,
         head = NewNode(DotDot());
         panel.entryCount = 1;
     } else {
-        std::vector<FileEntry*> accepted;
+        std::vector<FileNode*> accepted;
         input::EscapeWatch escape;
         while (rc == 0) {
-            if (AcceptsTraced(entry.attributes, entry.name, mask)) accepted.push_back(new FileEntry(std::move(entry)));
+            if (AcceptsTraced(entry.attributes, entry.name, mask)) {
+                CountRead(entry, panel);
+                accepted.push_back(NewNode(std::move(entry)));
+            }
             if (!accepted.empty() && escape.Cancelled()) break;
             entry = FileEntry{};
             rc = enumerate(entry, 1);
         }
-        head = accepted.empty() ? ErrorNode(rc) : BuildList(accepted, &panel);
+        head = accepted.empty() ? ErrorNode(rc) : LinkNodes(accepted);
     }
     panel.selectedCount = 0;
     panel.selectedBytes = 0;
@@ -488,15 +671,14 @@ int ListDirectory(FileNode*& head, std::string_view fileSpec, std::uint32_t attr
         head = NewNode(DotDot());
         return 1;
     }
-    std::vector<FileEntry*> accepted;
+    std::deque<FileEntry> accepted;
     for (; rc == OsError::NoError; rc = platform::FindNext(handle, found))
-        if (Accepts(found.attributes, found.name, mask)) accepted.push_back(new FileEntry(FromFind(std::move(found))));
+        if (Accepts(found.attributes, found.name, mask)) accepted.push_back(FromFind(std::move(found)));
     if (accepted.empty()) {
         head = ErrorNode(platform::Code(rc));
         return 1;
     }
-    SortInReadOrder(accepted, SortMode());
-    head = BuildList(accepted, nullptr);
+    head = ListInReadOrder(accepted, SortMode());
     return 0;
 }
 
@@ -520,42 +702,49 @@ void InsertArchiveEntry(FileNode*& head, FilePanel& panel, const FileEntry& memb
             if (!same(path[i], prefix[i])) return;
         rest = path.substr(prefix.size());
     }
-    FileEntry e = member;
+    FileEntry e;
+    e.size = member.size;
+    e.date = member.date;
+    e.time = member.time;
+    e.attributes = member.attributes;
+    e.isLink = member.isLink;
+    e.isSpecial = member.isSpecial;
+    e.executable = member.executable;
     const std::size_t inner = rest.find_first_of("/\\");
     const std::string_view first = rest.substr(0, inner);
     if (inner != std::string_view::npos && (first.empty() || first == "." || first == "..")) {
         // An absolute path, or one that steps out of this directory, has no place in the tree:
         // it is listed as a file under the rest of its path, so that it keeps its exact name.
         e.attributes &= ~kAttrDirectory;
-        e.name = std::string(rest.substr(0, rest.find_last_not_of("/\\") + 1));
+        e.name = rest.substr(0, rest.find_last_not_of("/\\") + 1);
     } else if (inner != std::string_view::npos) {
         e.attributes = kAttrDirectory;
-        e.name = std::string(rest.substr(0, inner));
+        e.name = rest.substr(0, inner);
     } else {
         const std::size_t last = path.find_last_of("/\\");
-        e.name = std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+        e.name = last == std::string_view::npos ? path : path.substr(last + 1);
     }
     // Member names keep their case; "." is no entry, and no file may pose as "..".
     if (e.name.empty() || e.name == "." || (e.name == ".." && !IsDirectoryEntry(e))) return;
     if (!IsDirectoryEntry(e) && !input::MatchMasks(fileMask, e.name, false)) return;
 
     ListIndex& index = ArchiveIndexOf(head, panel, SortMode());
-    if (index.names.count(e.name)) return;
-    std::string name = e.name;
+    std::string name = e.name.str();
+    if (index.names.count(name)) return;
     const bool file = !IsDirectoryEntry(e);
     const std::int64_t size = e.size;
     if (!head) {
         head = NewNode(std::move(e));
-        index.order.emplace(*head->entry, head);
+        index.order.emplace(head->entry, head);
     } else if (panel.entryCount == 0) {
         // The first member takes over the head, whatever it held.
-        index.names.erase(head->entry->name);
-        if (!IsDirectoryEntry(*head->entry)) --index.files;
-        *head->entry = std::move(e);
+        index.names.erase(head->entry.name.str());
+        if (!IsDirectoryEntry(head->entry)) --index.files;
+        head->entry = std::move(e);
         head->marks = 0;
         index.ordered = index.ordered && !head->next;
         index.order.clear();
-        if (index.ordered) index.order.emplace(*head->entry, head);
+        if (index.ordered) index.order.emplace(head->entry, head);
     } else {
         InsertIndexed(head, index, NewNode(std::move(e)));
     }
@@ -583,8 +772,7 @@ void FreeList(FileNode*& head) {
     Changed();
     for (FileNode* n = head; n;) {
         FileNode* next = n->next;
-        delete n->entry;
-        delete n;
+        DeleteNode(n);
         n = next;
     }
     head = nullptr;
@@ -600,14 +788,7 @@ void Recount(const FileNode* list, FilePanel& panel) {
     panel.totalBytes = 0;
     panel.selectedCount = 0;
     panel.selectedBytes = 0;
-    for (const FileNode* n = list; n; n = n->next) {
-        ++panel.entryCount;
-        if (!IsDirectoryEntry(*n->entry)) panel.totalBytes += n->entry->size;
-        if (n->marks & kMarkSelected) {
-            ++panel.selectedCount;
-            panel.selectedBytes += n->entry->size;
-        }
-    }
+    for (const FileNode* n = list; n; n = n->next) Count(*n, panel);
 }
 
 void ResortList(FileNode*& head) {

@@ -1,7 +1,7 @@
 // Filling a panel's file list: the full read of the current directory, the refresh that keeps the
 // marks of unchanged entries, the refresh of one entry, lists built from an enumerator, from a
 // search without a panel and from archive members, and the drive and volume queries that go with
-// them. Nodes and entries come from new and go back with delete.
+// them. Nodes come from the list storage (NewNode) and go back with DeleteNode.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,10 @@ int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel);
 // Reads the current directory again, keeping the nodes and marks of unchanged entries; a changed
 // entry gets a new node at its sorted place with the old marks, a new one a node without marks.
 int RefreshDirectory(FileNode*& head, std::string_view mask, FilePanel& panel);
+// Gives the list a copy of the list of `from`, a panel that has just read the same directory with
+// the same mask and search attributes: what a read would give (counters, drive, label and name
+// case; no marks but the error pseudo-entry's), without reading the directory again.
+void CopyDirectoryList(FileNode*& head, FilePanel& panel, const FilePanel& from);
 // Looks one entry up again after an operation on it; the name stays as it is. Returns the code of
 // the search (0 found).
 platform::OsError RefreshEntry(FileNode* node, FilePanel& panel);
@@ -62,8 +66,6 @@ void Recount(const FileNode* list, FilePanel& panel);
 // Orders the list again after the sort mode changed (mode 8: untouched).
 void ResortList(FileNode*& head);
 
-// A node of its own holding a new entry.
-FileNode* NewNode(FileEntry entry, std::uint32_t marks = 0);
 // The error pseudo-entry's name for a search code: "Error:%4d".
 std::string ErrorEntryName(int code);
 inline bool IsErrorEntry(const FileNode* node) {

@@ -58,11 +58,11 @@ bool IsDirectory(const FileEntry& entry) {
 
 // Files, and directories whose size has been computed, show a size; other directories "<DIR>".
 bool SizeShown(const FileNode& node) {
-    return !IsDirectory(*node.entry) || (node.marks & kMarkSizeKnown) != 0;
+    return !IsDirectory(node.entry) || (node.marks & kMarkSizeKnown) != 0;
 }
 
 std::string SizeText(const FileNode& node) {
-    return SizeShown(node) ? screen::FormatText("%8lld", static_cast<long long>(node.entry->size))
+    return SizeShown(node) ? screen::FormatText("%8lld", static_cast<long long>(node.entry.size))
                            : "   <DIR>";
 }
 
@@ -95,7 +95,7 @@ std::string UpperAscii(std::string text) {
 }
 
 std::string DisplayName(const FileNode& node, const FilePanel& panel, bool withDirectory) {
-    std::string name = panel.nameCase == 0 ? UpperAscii(node.entry->name) : node.entry->name;
+    std::string name = panel.nameCase == 0 ? UpperAscii(node.entry.name) : node.entry.name.str();
     if (withDirectory && gTreeDirectory && node.treeNode) {
         std::string directory = gTreeDirectory(node.treeNode);
         if (!directory.empty()) {
@@ -117,7 +117,7 @@ bool GlobalList(const FilePanel& panel) {
 }
 
 std::uint8_t LineColour(const FileNode& node, std::uint8_t normalColour, int mode) {
-    const FileEntry& entry = *node.entry;
+    const FileEntry& entry = node.entry;
     const bool selected = (node.marks & kMarkSelected) != 0;
     const bool flagged = (entry.attributes & (kAttrHidden | kAttrSystem | kAttrReadOnly)) != 0;
     if (mode == kLineCursor) {
@@ -143,7 +143,7 @@ std::string CursorMarker(const FileEntry& entry) {
 }
 
 std::string FullDetail(const FileNode& node, bool hours24) {
-    const FileEntry& entry = *node.entry;
+    const FileEntry& entry = node.entry;
     const ListDate d = UnpackListDate(entry.date, entry.time, hours24);
     std::string text = SizeText(node);
     if (hours24) {
@@ -157,7 +157,7 @@ std::string FullDetail(const FileNode& node, bool hours24) {
 
 std::string LongDetail(const FileNode& node) {
     const std::string size = SizeShown(node) ? " " : " <D>";
-    return size + " " + AttributeLetters(node.entry->attributes) + " " + StatusChar(node.marks);
+    return size + " " + AttributeLetters(node.entry.attributes) + " " + StatusChar(node.marks);
 }
 
 // Draws into window, which becomes the current window for the time of the call.
@@ -197,7 +197,7 @@ class DeferScope {
 
 void DrawLineIn(TextWindow& w, const FileNode& node, int column, int row, int width,
                 std::uint8_t normalColour, int mode, const FilePanel& panel) {
-    const FileEntry& entry = *node.entry;
+    const FileEntry& entry = node.entry;
     const int form = Form(panel);
     w.textAttr = LineColour(node, normalColour, mode);
     const int nameWidth = column + width == w.width ? width - 2 : width - 1;
@@ -261,8 +261,8 @@ void DrawStatusArea(TextWindow& w, const FileNode* cursor, const FilePanel& pane
     const int second = w.height - 2;
     screen::WriteField("", 1, first, w.width - 3, screen::kFieldPad);
     screen::WriteField("", 1, second, w.width - 3, screen::kFieldPad);
-    if (cursor && cursor->entry && cursor->marks != kMarkError) {
-        const FileEntry& entry = *cursor->entry;
+    if (cursor && cursor->marks != kMarkError) {
+        const FileEntry& entry = cursor->entry;
         screen::WriteField(DisplayName(*cursor, panel, false), 1, first, 20,
                            screen::kFieldPad | screen::kFieldFileName);
         const std::string size =
@@ -295,8 +295,8 @@ constexpr const char* kInfoLabels[] = {"TOTAL  FILES", " TOTAL  SIZE", "SELECT F
 void DrawInfoValues(const FileNode* cursor, const FilePanel& panel, int listLevel) {
     const InfoRows rows = InfoWindowRows();
     std::string fileSize;
-    if (cursor && cursor->entry && cursor->marks != kMarkError) {
-        fileSize = SizeShown(*cursor) ? CountText(cursor->entry->size, 12) : "<DIR>";
+    if (cursor && cursor->marks != kMarkError) {
+        fileSize = SizeShown(*cursor) ? CountText(cursor->entry.size, 12) : "<DIR>";
     }
     const std::string values[6] = {
         CountText(panel.entryCount, 12),
@@ -381,7 +381,7 @@ void SetTreeDirectoryResolver(TreeDirectoryFn resolver) {
 void DrawListLine(const FileNode& node, int column, int row, int width, std::uint8_t normalColour, int mode,
                   const FilePanel& panel) {
     TextWindow* w = panel.window ? panel.window : screen::CurrentWindow();
-    if (!w || !node.entry) return;
+    if (!w) return;
     WindowScope scope(w);
     screen::HidePointer();
     DeferScope defer;
@@ -402,7 +402,7 @@ void DrawList(const FileNode* first, int column, int row, int columnWidth, int w
         int col = column;
         bool full = false;
         for (const FileNode* node = first; node; node = node->next) {
-            if (node->marks == kMarkError || !node->entry) continue;
+            if (node->marks == kMarkError ) continue;
             DrawLineIn(*window, *node, col, row, columnWidth, normal, kLineNormal, panel);
             if (++row >= rows - 1) {
                 if (windowWidth < col + 2 * columnWidth) {
@@ -485,19 +485,16 @@ void DrawStatePanel(const FilePanel& panel, TextWindow* window) {
     const std::string savedTitle = window->title;
     const int savedStyle = window->style;
     const screen::FrameSet* savedFrame = window->frameChars;
-    window->title = " State  ";
-    screen::SetFrameStyle(window, screen::kStyleDouble);
-    const int titleCol =
-        std::max(window->width / 2 + window->left - screen::TextLength(window->title) / 2, window->left);
-    screen::WriteAt(window->title, titleCol, window->top, window->width - 3);
+    window->style = (window->style & ~screen::kStyleFrameBits) | screen::kStyleDouble;
+    screen::SetWindowTitle(window, " State  ");
 
     std::int64_t files = 0;
     std::int64_t directories = 0;
     for (const FileNode* node = panel.list ? *panel.list : nullptr; node; node = node->next) {
-        if (!node->entry || node->marks == kMarkError) continue;
-        if (!IsDirectory(*node->entry)) {
+        if (node->marks == kMarkError) continue;
+        if (!IsDirectory(node->entry)) {
             ++files;
-        } else if (node->entry->name != "..") {
+        } else if (node->entry.name != "..") {
             ++directories;
         }
     }
@@ -554,8 +551,8 @@ int WriteFileList(const FileNode* first, const FilePanel& panel, std::string_vie
     const bool hours24 = Hours24();
     const bool single = panel.layout == kLayoutSingle;
     for (const FileNode* node = first; node; node = node->next) {
-        if (!node->entry || node->marks == kMarkError) continue;
-        const FileEntry& entry = *node->entry;
+        if (node->marks == kMarkError) continue;
+        const FileEntry& entry = node->entry;
         std::string line = "\n" + PadCells(DisplayName(*node, panel, withDirectory), withDirectory ? 25 : 15);
         if (form == kDisplayFull) {
             const ListDate d = UnpackListDate(entry.date, entry.time, hours24);

@@ -1,10 +1,15 @@
 // The file list model: one entry per directory entry, a doubly linked list of nodes with their
-// selection and comparison marks, the drive figures, and the file panel that owns a list.
+// selection and comparison marks (nodes and names in the list storage), the drive figures, and
+// the file panel that owns a list.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace screen {
 struct TextWindow;
@@ -21,15 +26,78 @@ inline constexpr std::uint32_t kAttrSystem = 0x04;
 inline constexpr std::uint32_t kAttrDirectory = 0x10;
 inline constexpr std::uint32_t kAttrArchive = 0x20;
 
+// A name as a list keeps it: its bytes in the list storage with a zero byte behind them and the
+// length in front of them (one byte, or five for 255 bytes and more). Reads as a string_view;
+// a copy is a copy of the bytes.
+class EntryName {
+  public:
+    EntryName() = default;
+    EntryName(std::string_view text) { Assign(text); }
+    EntryName(const char* text) : EntryName(std::string_view(text)) {}
+    EntryName(const std::string& text) : EntryName(std::string_view(text)) {}
+    EntryName(const EntryName& other) : EntryName(other.view()) {}
+    EntryName(EntryName&& other) noexcept : text_(other.text_) { other.text_ = nullptr; }
+    EntryName& operator=(const EntryName& other) {
+        if (this != &other) Assign(other.view());
+        return *this;
+    }
+    EntryName& operator=(EntryName&& other) noexcept {
+        std::swap(text_, other.text_);
+        return *this;
+    }
+    EntryName& operator=(std::string_view text) {
+        Assign(text);
+        return *this;
+    }
+    EntryName& operator=(const char* text) { return *this = std::string_view(text); }
+    EntryName& operator=(const std::string& text) { return *this = std::string_view(text); }
+    ~EntryName() { Release(); }
+
+    std::size_t size() const {
+        if (!text_) return 0;
+        const auto length = static_cast<unsigned char>(text_[-1]);
+        if (length != 255) return length;
+        std::uint32_t longLength;
+        std::memcpy(&longLength, text_ - 5, sizeof longLength);
+        return longLength;
+    }
+    bool empty() const { return !text_; }
+    const char* c_str() const { return text_ ? text_ : ""; }
+    const char* data() const { return c_str(); }
+    char operator[](std::size_t i) const { return text_[i]; }
+    std::string_view view() const { return {c_str(), size()}; }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+    operator std::string() const { return str(); }
+    // The bytes themselves, for changes that keep the length (letter case).
+    char* bytes() { return text_; }
+
+    friend bool operator==(const EntryName& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const EntryName& a, const EntryName& b) { return a.view() == b.view(); }
+    friend bool operator==(const EntryName& a, const char* b) { return a.view() == b; }
+    friend bool operator==(const EntryName& a, const std::string& b) { return a.view() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const EntryName& name) { return out << name.view(); }
+    friend std::string operator+(const EntryName& a, std::string_view b) { return a.str().append(b); }
+    friend std::string operator+(std::string_view a, const EntryName& b) {
+        return std::string(a).append(b.view());
+    }
+
+  private:
+    void Assign(std::string_view text);
+    void Release();
+    char* text_ = nullptr;  // null for the empty name
+};
+
+// Packed tightly: a list holds one per entry (FileNode keeps it inline).
 struct FileEntry {
-    std::uint32_t attributes = 0;
-    std::uint32_t time = 0;  // packed FTIME in the low 16 bits
-    std::uint32_t date = 0;  // packed FDATE in the low 16 bits
     std::int64_t size = 0;   // bytes; for a directory the computed size once known (kMarkSizeKnown)
-    std::string name;        // the name; lists of paths (global, archive) hold the relative path
-    bool isLink = false;     // a symbolic link: walks never descend through it
-    bool isSpecial = false;  // a FIFO, socket or device file
-    bool executable = false;  // a file with an execute permission bit (drawn as a program)
+    EntryName name;          // the name; lists of paths (global, archive) hold the relative path
+    std::uint16_t date = 0;  // packed FDATE
+    std::uint16_t time = 0;  // packed FTIME
+    std::uint8_t attributes = 0;
+    bool isLink : 1 = false;      // a symbolic link: walks never descend through it
+    bool isSpecial : 1 = false;   // a FIFO, socket or device file
+    bool executable : 1 = false;  // a file with an execute permission bit (drawn as a program)
 };
 
 // Bits of FileNode::marks.
@@ -44,13 +112,20 @@ inline constexpr std::uint32_t kMarkSizeKnown = 0x2000;
 inline constexpr std::uint32_t kMarkStale = 0x4000;
 inline constexpr std::uint32_t kMarkAttention = 0x8000;  // "!!!"
 
+// One node of a list. The entry is part of the node; the marks fill the space the entry leaves
+// at its end, so that a node takes 48 bytes.
 struct FileNode {
+    [[no_unique_address]] FileEntry entry;
+    std::uint16_t marks = 0;
     FileNode* next = nullptr;
     FileNode* prev = nullptr;
-    FileEntry* entry = nullptr;
-    std::uint32_t marks = 0;
     void* treeNode = nullptr;  // global lists: the directory-tree node of the entry's directory
 };
+
+// A node in the list storage holding a new entry, linked to nothing.
+FileNode* NewNode(FileEntry entry, std::uint32_t marks = 0);
+// Destroys a node made by NewNode (its name goes with it).
+void DeleteNode(FileNode* node);
 
 // File-system kinds of DriveInfo::fileSystem.
 inline constexpr std::uint32_t kFsFat = 1;

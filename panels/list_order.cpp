@@ -119,16 +119,22 @@ OrderKey KeyOf(const FileEntry& e, std::uint32_t marks, int sortMode, bool resor
     return k;
 }
 
+// Sorts keys in the order, equal ones by their index: the result of a stable sort, without the
+// buffer of one.
 template <class Full>
 void SortKeys(std::vector<OrderKey>& keys, Full full) {
-    std::stable_sort(keys.begin(), keys.end(), [&full](const OrderKey& x, const OrderKey& y) {
+    std::sort(keys.begin(), keys.end(), [&full](const OrderKey& x, const OrderKey& y) {
         if (x.kind != y.kind) return x.kind < y.kind;
-        if (!(x.flags & kOrdered)) return false;
-        if (x.primary != y.primary) return x.primary < y.primary;
-        const std::uint8_t both = x.flags & y.flags;
-        if (!(both & kExactPrimary)) return full(x.index, y.index);
-        if (x.name != y.name) return x.name < y.name;
-        return (both & kWholeName) ? false : full(x.index, y.index);
+        if (x.flags & kOrdered) {
+            if (x.primary != y.primary) return x.primary < y.primary;
+            const std::uint8_t both = x.flags & y.flags;
+            if ((both & kExactPrimary) && x.name != y.name) return x.name < y.name;
+            if ((both & (kExactPrimary | kWholeName)) != (kExactPrimary | kWholeName)) {
+                if (full(x.index, y.index)) return true;
+                if (full(y.index, x.index)) return false;
+            }
+        }
+        return x.index < y.index;
     });
 }
 
@@ -152,27 +158,72 @@ void SortByReadOrder(std::vector<T>& items, int sortMode, EntryOf entryOf) {
 // Indices of the strict running maxima of a sequence: the only elements that can be the first one
 // above a given key.
 template <class Less>
-std::vector<std::size_t> RunningMaxima(const std::vector<FileNode*>& nodes, Less less) {
-    std::vector<std::size_t> records;
+std::vector<std::uint32_t> RunningMaxima(const std::vector<FileNode*>& nodes, Less less) {
+    std::vector<std::uint32_t> records;
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (records.empty() || less(*nodes[records.back()]->entry, *nodes[i]->entry)) records.push_back(i);
+        if (records.empty() || less(nodes[records.back()]->entry, nodes[i]->entry))
+            records.push_back(static_cast<std::uint32_t>(i));
     return records;
 }
 
-// Old nodes with the arrivals of each gap in front of the running maximum that opens it; the last
-// gap goes behind all old nodes.
-void Interleave(const std::vector<FileNode*>& old, const std::vector<std::size_t>& records,
-                std::vector<std::vector<FileNode*>>& gaps, int sortMode, std::vector<FileNode*>& out) {
-    for (auto& gap : gaps) SortByReadOrder(gap, sortMode, [](const FileNode* n) -> const FileEntry& { return *n->entry; });
-    std::size_t k = 0;
+// An arrival and its gap: the number of the running maximum it goes in front of (the number of
+// maxima: behind all old nodes).
+struct GapArrival {
+    std::uint32_t gap;
+    FileNode* node;
+};
+
+// Old nodes with the arrivals of each gap in front of the running maximum that opens it, the
+// arrivals of one gap in read order.
+void Interleave(const std::vector<FileNode*>& old, const std::vector<std::uint32_t>& records,
+                std::vector<GapArrival>& arrivals, int sortMode, std::vector<FileNode*>& out) {
+    std::stable_sort(arrivals.begin(), arrivals.end(),
+                     [](const GapArrival& a, const GapArrival& b) { return a.gap < b.gap; });
+    std::vector<FileNode*> gap;
+    std::size_t next = 0;
+    const auto putGap = [&](std::uint32_t number) {
+        gap.clear();
+        for (; next < arrivals.size() && arrivals[next].gap == number; ++next) gap.push_back(arrivals[next].node);
+        SortByReadOrder(gap, sortMode, [](const FileNode* n) -> const FileEntry& { return n->entry; });
+        out.insert(out.end(), gap.begin(), gap.end());
+    };
+    std::uint32_t k = 0;
     for (std::size_t i = 0; i < old.size(); ++i) {
-        if (k < records.size() && records[k] == i) {
-            out.insert(out.end(), gaps[k].begin(), gaps[k].end());
-            ++k;
-        }
+        if (k < records.size() && records[k] == i) putGap(k++);
         out.push_back(old[i]);
     }
-    out.insert(out.end(), gaps.back().begin(), gaps.back().end());
+    putGap(static_cast<std::uint32_t>(records.size()));
+}
+
+// Place i receives the content (entry, marks, tree node) of nodes[keys[i].index]: the contents
+// move along the cycles of that permutation, one held aside per cycle.
+void MoveContents(const std::vector<FileNode*>& nodes, const std::vector<OrderKey>& keys) {
+    struct Content {
+        FileEntry entry;
+        std::uint16_t marks;
+        void* treeNode;
+    };
+    const auto take = [](FileNode* n) { return Content{std::move(n->entry), n->marks, n->treeNode}; };
+    const auto put = [](FileNode* n, Content&& c) {
+        n->entry = std::move(c.entry);
+        n->marks = c.marks;
+        n->treeNode = c.treeNode;
+    };
+    std::vector<bool> placed(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (placed[i] || keys[i].index == i) continue;
+        Content held = take(nodes[i]);
+        for (std::size_t j = i;;) {
+            placed[j] = true;
+            const std::size_t from = keys[j].index;
+            if (from == i) {
+                put(nodes[j], std::move(held));
+                break;
+            }
+            put(nodes[j], take(nodes[from]));
+            j = from;
+        }
+    }
 }
 
 }  // namespace
@@ -256,27 +307,40 @@ bool ResortsBefore(const FileEntry& n, std::uint32_t nMarks, const FileEntry& p,
 
 void ResortNodes(FileNode* head, int sortMode) {
     if (sortMode == kSortKeep) return;
-    struct Content {
-        FileEntry* entry;
-        std::uint32_t marks;
-        void* treeNode;
-    };
-    std::vector<Content> contents;
-    for (FileNode* n = head; n; n = n->next) contents.push_back({n->entry, n->marks, n->treeNode});
+    std::vector<FileNode*> nodes;
+    for (FileNode* n = head; n; n = n->next) nodes.push_back(n);
     std::vector<OrderKey> keys;
-    keys.reserve(contents.size());
-    for (std::size_t i = 0; i < contents.size(); ++i)
-        keys.push_back(KeyOf(*contents[i].entry, contents[i].marks, sortMode, true, static_cast<std::uint32_t>(i)));
+    keys.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        keys.push_back(
+            KeyOf(nodes[i]->entry, nodes[i]->marks, sortMode, true, static_cast<std::uint32_t>(i)));
     SortKeys(keys, [&](std::uint32_t a, std::uint32_t b) {
-        return ResortsBefore(*contents[a].entry, contents[a].marks, *contents[b].entry, contents[b].marks, sortMode);
+        return ResortsBefore(nodes[a]->entry, nodes[a]->marks, nodes[b]->entry, nodes[b]->marks, sortMode);
     });
-    auto key = keys.begin();
-    for (FileNode* n = head; n; n = n->next, ++key) {
-        const Content& c = contents[key->index];
-        n->entry = c.entry;
-        n->marks = c.marks;
-        n->treeNode = c.treeNode;
+    MoveContents(nodes, keys);
+}
+
+FileNode* ListInReadOrder(std::deque<FileEntry>& entries, int sortMode) {
+    std::vector<OrderKey> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keys.push_back(KeyOf(entries[i], 0, sortMode, false, static_cast<std::uint32_t>(i)));
+    SortKeys(keys,
+             [&](std::uint32_t a, std::uint32_t b) { return ReadsBefore(entries[a], entries[b], sortMode); });
+    // The nodes are made in list order, one after the other; the entry a few places ahead is
+    // fetched while one is moved.
+    constexpr std::size_t kAhead = 8;
+    FileNode* head = nullptr;
+    FileNode* last = nullptr;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (k + kAhead < keys.size()) __builtin_prefetch(&entries[keys[k + kAhead].index]);
+        FileNode* node = NewNode(std::move(entries[keys[k].index]));
+        node->prev = last;
+        (last ? last->next : head) = node;
+        last = node;
     }
+    entries.clear();
+    return head;
 }
 
 FileNode* LinkNodes(const std::vector<FileNode*>& nodes) {
@@ -296,11 +360,11 @@ FileNode* InsertByWalk(FileNode*& head, FileNode* node, int sortMode) {
         head = node;
         return node;
     }
-    const FileEntry& e = *node->entry;
+    const FileEntry& e = node->entry;
     FileNode* p = head;
     if (IsDirectoryEntry(e)) {
         for (;; p = p->next) {
-            if (!IsDirectoryEntry(*p->entry) || CompareNames(p->entry->name, e.name) > 0) {
+            if (!IsDirectoryEntry(p->entry) || CompareNames(p->entry.name, e.name) > 0) {
                 InsertBefore(head, p, node);
                 return node;
             }
@@ -309,22 +373,21 @@ FileNode* InsertByWalk(FileNode*& head, FileNode* node, int sortMode) {
         InsertAfter(p, node);
         return node;
     }
-    while (IsDirectoryEntry(*p->entry) && p->next) p = p->next;
-    if (IsDirectoryEntry(*p->entry)) {
+    while (IsDirectoryEntry(p->entry) && p->next) p = p->next;
+    if (IsDirectoryEntry(p->entry)) {
         if (p->marks != kMarkError) {
             InsertAfter(p, node);
             return node;
         }
         // The error pseudo-entry gives its node to the first file.
-        delete p->entry;
-        p->entry = node->entry;
+        p->entry = std::move(node->entry);
         p->marks = node->marks;
         p->treeNode = node->treeNode;
-        delete node;
+        DeleteNode(node);
         return p;
     }
     for (;; p = p->next) {
-        if (!IsDirectoryEntry(*p->entry) && ReadsBefore(e, *p->entry, sortMode)) {
+        if (!IsDirectoryEntry(p->entry) && ReadsBefore(e, p->entry, sortMode)) {
             InsertBefore(head, p, node);
             return node;
         }
@@ -336,14 +399,19 @@ FileNode* InsertByWalk(FileNode*& head, FileNode* node, int sortMode) {
 
 FileNode* ApplyRefresh(FileNode*& head, const std::vector<RefreshArrival>& arrivals, int sortMode) {
     if (arrivals.empty()) return nullptr;
-    // The placement by running maxima needs directories in front of files and no error
-    // pseudo-entry that a file could take over; any other list is walked.
-    bool walk = false;
+    // A few new nodes are placed by walks, which cost no memory (after a copy into a big
+    // directory, or when its ".." changed). The placement by running maxima needs directories in
+    // front of files and no error pseudo-entry that a file could take over; any other list is
+    // walked too.
+    constexpr std::size_t kWalked = 32;
+    const auto placed =
+        std::count_if(arrivals.begin(), arrivals.end(), [](const RefreshArrival& a) { return a.place; });
+    bool walk = static_cast<std::size_t>(placed) <= kWalked;
     bool seenFile = false;
     std::vector<FileNode*> oldDirs;
     std::vector<FileNode*> oldFiles;
-    for (FileNode* n = head; n; n = n->next) {
-        const bool dir = IsDirectoryEntry(*n->entry);
+    for (FileNode* n = walk ? nullptr : head; n; n = n->next) {
+        const bool dir = IsDirectoryEntry(n->entry);
         if (dir && seenFile) walk = true;
         seenFile = seenFile || !dir;
         if (n->marks == kMarkError) walk = true;
@@ -368,26 +436,26 @@ FileNode* ApplyRefresh(FileNode*& head, const std::vector<RefreshArrival>& arriv
     const auto fileLess = [sortMode](const FileEntry& a, const FileEntry& b) {
         return ReadsBefore(a, b, sortMode);
     };
-    const std::vector<std::size_t> dirRecords = RunningMaxima(oldDirs, dirLess);
-    const std::vector<std::size_t> fileRecords = RunningMaxima(oldFiles, fileLess);
-    std::vector<std::vector<FileNode*>> dirGaps(dirRecords.size() + 1);
-    std::vector<std::vector<FileNode*>> fileGaps(fileRecords.size() + 1);
+    const std::vector<std::uint32_t> dirRecords = RunningMaxima(oldDirs, dirLess);
+    const std::vector<std::uint32_t> fileRecords = RunningMaxima(oldFiles, fileLess);
+    std::vector<GapArrival> dirGaps;
+    std::vector<GapArrival> fileGaps;
     for (const RefreshArrival& a : arrivals) {
         if (!a.place) {
             a.node->marks &= ~kMarkStale;
             continue;
         }
-        const FileEntry& e = *a.node->entry;
+        const FileEntry& e = a.node->entry;
         if (IsDirectoryEntry(e)) {
-            const auto at = std::partition_point(dirRecords.begin(), dirRecords.end(), [&](std::size_t r) {
-                return !dirLess(e, *oldDirs[r]->entry);
+            const auto at = std::partition_point(dirRecords.begin(), dirRecords.end(), [&](std::uint32_t r) {
+                return !dirLess(e, oldDirs[r]->entry);
             });
-            dirGaps[static_cast<std::size_t>(at - dirRecords.begin())].push_back(a.node);
+            dirGaps.push_back({static_cast<std::uint32_t>(at - dirRecords.begin()), a.node});
         } else {
-            const auto at = std::partition_point(fileRecords.begin(), fileRecords.end(), [&](std::size_t r) {
-                return !fileLess(e, *oldFiles[r]->entry);
+            const auto at = std::partition_point(fileRecords.begin(), fileRecords.end(), [&](std::uint32_t r) {
+                return !fileLess(e, oldFiles[r]->entry);
             });
-            fileGaps[static_cast<std::size_t>(at - fileRecords.begin())].push_back(a.node);
+            fileGaps.push_back({static_cast<std::uint32_t>(at - fileRecords.begin()), a.node});
         }
     }
     std::vector<FileNode*> order;

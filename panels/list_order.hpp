@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct ReadOrder {
 };
 // Orders entries as their arrival one after the other would (stable).
 void SortInReadOrder(std::vector<FileEntry*>& entries, int sortMode);
+// Makes a list of entries in read order (the entries are moved out and cleared).
+FileNode* ListInReadOrder(std::deque<FileEntry>& entries, int sortMode);
 
 // Re-sort order: true when node content n must come before its predecessor p.
 bool ResortsBefore(const FileEntry& n, std::uint32_t nMarks, const FileEntry& p, std::uint32_t pMarks,

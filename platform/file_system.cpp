@@ -1,14 +1,19 @@
 // Directory searches, path queries, attributes and file-system information over the Linux calls.
 // A search is one readdir pass and one fstatat per delivered entry (a second for a link, one
-// getxattr when the DOS bits are needed); a name without wildcards is one lstat.
+// getxattr when the DOS bits are needed), the stats of big directories spread over a few
+// threads; a name without wildcards is one lstat.
 #include "platform/file_system.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -190,6 +196,105 @@ std::string Upper(std::string_view text) {
 
 }  // namespace
 
+// The threads that describe the entries of one search: each takes runs of entries from a shared
+// counter until none is left, while the searching thread reads the names of the next batch.
+// Started with the first batch big enough to share, ended with the search.
+class DescribeTeam {
+  public:
+    explicit DescribeTeam(unsigned threads) {
+        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
+    }
+    ~DescribeTeam() {
+        Wait();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    DescribeTeam(const DescribeTeam&) = delete;
+    DescribeTeam& operator=(const DescribeTeam&) = delete;
+
+    // Starts work(i) for every i below count on the threads.
+    void Start(std::size_t count, std::function<void(std::size_t)> work) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            work_ = std::move(work);
+            count_ = count;
+            next_ = 0;
+            busy_ = threads_.size();
+            ++round_;
+        }
+        wake_.notify_all();
+    }
+    // Waits until the work started last is done.
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+    }
+
+  private:
+    static constexpr std::size_t kRun = 64;
+
+    void Serve() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+                if (stop_) return;
+                seen = round_;
+            }
+            for (;;) {
+                const std::size_t first = next_.fetch_add(kRun);
+                if (first >= count_) break;
+                const std::size_t last = std::min(first + kRun, count_);
+                for (std::size_t i = first; i < last; ++i) work_(i);
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--busy_ == 0) done_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::function<void(std::size_t)> work_;
+    std::size_t count_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::size_t busy_ = 0;
+    std::uint64_t round_ = 0;
+    bool stop_ = false;
+};
+
+// Threads that describe the entries of big directories: the processors this process may run on,
+// at most eight; none below four processors, where a listing gains too little.
+unsigned DescribeThreads() {
+    static const unsigned threads = [] {
+        cpu_set_t set;
+        unsigned n = 0;
+        if (sched_getaffinity(0, sizeof set, &set) == 0) n = static_cast<unsigned>(CPU_COUNT(&set));
+        if (n == 0) n = std::thread::hardware_concurrency();
+        return n < 4 ? 0u : std::min(n, 8u);
+    }();
+    return threads;
+}
+
+// Names read from the directory and their details, delivered in directory order.
+struct FindBatch {
+    std::vector<FindEntry> entries;
+    std::vector<unsigned char> types;  // d_type of each entry
+    std::vector<unsigned char> keep;   // whether the entry is delivered
+    std::size_t filled = 0;
+    std::size_t at = 0;  // the next to deliver
+};
+
+// A search reads the directory ahead in batches: the names that pass the filters known without a
+// stat, then the stats of the batch. Batches grow from a few entries, so that a caller that
+// wants only the first entries does not pay for more; big ones are described by the team while
+// the batch before is delivered and the names of the one after are read.
 struct FindState {
     DIR* dir = nullptr;  // null for a search of one name, which is delivered by FindFirst
     std::string directory;
@@ -197,9 +302,20 @@ struct FindState {
     std::uint32_t attributes = 0;
     bool readStored = false;
     int isRoot = -1;   // -1 not yet known; in "/" neither "." nor ".." is delivered
-    std::string path;  // scratch for the getxattr path
+
+    FindBatch batches[2];
+    int current = 0;        // the batch being delivered
+    bool inFlight = false;  // the other batch is being described by the team
+    std::size_t nextBatch = 16;
+    bool ended = false;
+    OsError endCode = OsError::NoMoreFiles;
+    std::unique_ptr<DescribeTeam> team;
+
+    static constexpr std::size_t kLargestBatch = 4096;
+    static constexpr std::size_t kSharedBatch = 1024;  // smaller batches are described right here
 
     ~FindState() {
+        team.reset();
         if (dir) closedir(dir);
     }
 
@@ -212,8 +328,8 @@ struct FindState {
         return isRoot == 1;
     }
 
-    void AddStoredBits(FindEntry& e) {
-        path = directory;
+    void AddStoredBits(FindEntry& e) const {
+        std::string path = directory;
         if (path.back() != '/') path += '/';
         path += e.name;
         e.attributes |= ReadStoredBits(path.c_str());
@@ -226,11 +342,42 @@ struct FindState {
         return (attributes & kAttrHidden) == 0 && (e.attributes & kAttrHidden) == 0;
     }
 
-    OsError Next(FindEntry& e) {
-        for (;;) {
+    // Details of entry i of a batch (its name is set); whether it is delivered.
+    bool DescribeEntry(FindBatch& b, std::size_t i) const {
+        FindEntry& e = b.entries[i];
+        const bool dots = IsDotName(e.name);
+        if (!Describe(dirfd(dir), e.name.c_str(), e)) {
+            if (errno == ENOENT) return false;  // removed since the directory was read
+            // Unreadable details (no search permission): the name alone, with the entry's type.
+            std::string name = std::move(e.name);
+            e = FindEntry{};
+            e.name = std::move(name);
+            if (b.types[i] == DT_DIR) {
+                e.type = EntryType::Directory;
+                e.attributes = kAttrDirectory;
+            }
+            if (e.name[0] == '.' && !dots) e.attributes |= kAttrHidden;
+            e.date = PackDateTime(0).date;
+        } else if (NeedsStored(e) && !dots) {
+            AddStoredBits(e);
+        }
+        return PassesFilter(e.attributes, attributes);
+    }
+
+    // Reads the names of the next batch.
+    void ReadNames(FindBatch& b) {
+        b.filled = 0;
+        b.at = 0;
+        const std::size_t want = nextBatch;
+        nextBatch = std::min(nextBatch * 4, kLargestBatch);
+        while (!ended && b.filled < want) {
             errno = 0;
             const dirent* d = readdir(dir);
-            if (!d) return errno == 0 ? OsError::NoMoreFiles : OsErrorFromErrno(errno, ErrnoContext::Path);
+            if (!d) {
+                ended = true;
+                endCode = errno == 0 ? OsError::NoMoreFiles : OsErrorFromErrno(errno, ErrnoContext::Path);
+                break;
+            }
             const char* name = d->d_name;
             const bool dots = IsDotName(name);
             if (dots && (attributes & kAttrDirectory) == 0) continue;
@@ -239,22 +386,51 @@ struct FindState {
             if (d->d_type == DT_DIR && (attributes & kAttrDirectory) == 0) continue;
             if (name[0] == '.' && !dots && (attributes & kAttrHidden) == 0) continue;
             if (dots && IsRoot()) continue;
-            e.name = name;
-            if (!Describe(dirfd(dir), name, e)) {
-                if (errno == ENOENT) continue;  // removed since the directory was read
-                // Unreadable details (no search permission): the name alone, with the entry's type.
-                e = FindEntry{};
-                e.name = name;
-                if (d->d_type == DT_DIR) {
-                    e.type = EntryType::Directory;
-                    e.attributes = kAttrDirectory;
-                }
-                if (name[0] == '.' && !dots) e.attributes |= kAttrHidden;
-                e.date = PackDateTime(0).date;
-            } else if (NeedsStored(e) && !dots) {
-                AddStoredBits(e);
+            if (b.entries.size() <= b.filled) {
+                b.entries.emplace_back();
+                b.types.push_back(0);
+                b.keep.push_back(0);
             }
-            if (PassesFilter(e.attributes, attributes)) return OsError::NoError;
+            b.entries[b.filled].name = name;
+            b.types[b.filled] = d->d_type;
+            ++b.filled;
+        }
+    }
+
+    void StartDescribing(FindBatch& b) {
+        if (!team) team = std::make_unique<DescribeTeam>(DescribeThreads());
+        team->Start(b.filled, [this, &b](std::size_t i) { b.keep[i] = DescribeEntry(b, i); });
+        inFlight = true;
+    }
+
+    OsError Next(FindEntry& e) {
+        for (;;) {
+            FindBatch& b = batches[current];
+            while (b.at < b.filled) {
+                const std::size_t i = b.at++;
+                if (b.keep[i]) {
+                    std::swap(e, b.entries[i]);
+                    return OsError::NoError;
+                }
+            }
+            if (inFlight) {
+                team->Wait();
+                inFlight = false;
+                current ^= 1;
+                // The batch just delivered takes the names after the one about to be delivered.
+                FindBatch& ahead = batches[current ^ 1];
+                ReadNames(ahead);
+                if (ahead.filled > 0) StartDescribing(ahead);
+                continue;
+            }
+            if (ended) return endCode;
+            ReadNames(b);
+            if (b.filled >= kSharedBatch && DescribeThreads() > 0) {
+                StartDescribing(b);
+                current ^= 1;  // an exhausted batch: the next pass waits for b
+            } else {
+                for (std::size_t i = 0; i < b.filled; ++i) b.keep[i] = DescribeEntry(b, i);
+            }
         }
     }
 };
@@ -316,11 +492,84 @@ void FindClose(FindHandle& handle) {
     handle.state_.reset();
 }
 
+namespace {
+
+// The civil date of a day counted from 1970-01-01 (proleptic Gregorian calendar).
+void CivilFromDays(long long days, long long& year, int& month, int& day) {
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long monthIndex = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    year = yearOfEra + era * 400 + (month <= 2);
+}
+
+// Calendar fields of a local time counted in seconds from 1970-01-01 00:00 (not negative).
+void BreakDown(std::time_t local, std::tm& tm) {
+    constexpr std::time_t kDay = 86400;
+    long long year;
+    int month;
+    CivilFromDays(local / kDay, year, month, tm.tm_mday);
+    tm.tm_year = static_cast<int>(year - 1900);
+    tm.tm_mon = month - 1;
+    const std::time_t seconds = local % kDay;
+    tm.tm_hour = static_cast<int>(seconds / 3600);
+    tm.tm_min = static_cast<int>(seconds / 60 % 60);
+    tm.tm_sec = static_cast<int>(seconds % 60);
+}
+
+// Local calendar fields of a time, as localtime_r gives them: by the offset of the time's UTC day
+// where that day has one offset from its first to its last second (the usual case; looked up once
+// per day and thread, and again after tzset names another zone), else by localtime_r itself.
+// localtime_r takes a process-wide lock, which threads describing many entries at once would
+// queue for.
+bool LocalFields(std::time_t time, std::tm& tm) {
+    constexpr std::time_t kDay = 86400;
+    constexpr std::time_t kCached = std::time_t{1} << 40;  // far beyond every packable date
+    struct DayOffset {
+        long long day = -1;
+        long offset = 0;
+        bool uniform = false;
+        const char* zone = nullptr;  // tzname[0] when the slot was filled
+    };
+    thread_local DayOffset days[64];
+    if (time < kDay || time >= kCached) return localtime_r(&time, &tm) != nullptr;
+    const long long day = time / kDay;
+    DayOffset& slot = days[day & 63];
+    if (slot.day != day || slot.zone != tzname[0]) {
+        slot.day = day;
+        const std::time_t first = day * kDay;
+        const std::time_t last = first + kDay - 1;
+        std::tm a{};
+        std::tm b{};
+        slot.uniform = localtime_r(&first, &a) && localtime_r(&last, &b) && a.tm_gmtoff == b.tm_gmtoff &&
+                       a.tm_gmtoff > -kDay && a.tm_gmtoff < kDay;
+        slot.zone = tzname[0];
+        slot.offset = a.tm_gmtoff;
+        if (slot.uniform) {
+            // A zone that counts leap seconds breaks times down otherwise: no shortcut there.
+            std::tm mine{};
+            BreakDown(first + slot.offset, mine);
+            slot.uniform = mine.tm_year == a.tm_year && mine.tm_mon == a.tm_mon &&
+                           mine.tm_mday == a.tm_mday && mine.tm_hour == a.tm_hour &&
+                           mine.tm_min == a.tm_min && mine.tm_sec == a.tm_sec;
+        }
+    }
+    if (!slot.uniform) return localtime_r(&time, &tm) != nullptr;
+    BreakDown(time + slot.offset, tm);
+    return true;
+}
+
+}  // namespace
+
 PackedDateTime PackDateTime(std::time_t time) {
     constexpr PackedDateTime kFirst{(1 << 5) | 1, 0};
     constexpr PackedDateTime kLast{(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29};
     std::tm tm{};
-    if (!localtime_r(&time, &tm)) return time < 0 ? kFirst : kLast;
+    if (!LocalFields(time, tm)) return time < 0 ? kFirst : kLast;
     const long long year = tm.tm_year + 1900LL;
     if (year < 1980) return kFirst;
     if (year > 2107) return kLast;

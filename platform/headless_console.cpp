@@ -111,8 +111,15 @@ void HeadlessConsole::Push(const Cell* cells, int cols, int rows, int left, int 
     ++pushes_;
     for (int r = top; r < top + height && r < rows && r < rows_; ++r) {
         for (int c = left; c < left + width && c < cols && c < cols_; ++c) {
-            Cell cell = cells[r * cols + c];
+            const Cell* line = cells + r * cols;
+            Cell cell = line[c];
             if (cell.ch != kWideTail) cell.ch = DisplayChar(cell.ch);
+            // Half of a wide character without its other half shows as a blank, as on a terminal.
+            const bool head = cell.ch != kWideTail && CharWidth(cell.ch) == 2;
+            if (head && (c + 1 >= std::min(cols, cols_) || line[c + 1].ch != kWideTail)) cell.ch = U' ';
+            if (cell.ch == kWideTail && (c == 0 || line[c - 1].ch == kWideTail || CharWidth(line[c - 1].ch) != 2)) {
+                cell.ch = U' ';
+            }
             cells_[r * cols_ + c] = cell;
         }
     }

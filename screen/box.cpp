@@ -143,10 +143,12 @@ int MessageBox(const char* format, ...) {
     va_end(args);
     const BoxPlace place = PlaceBox(text, 4);
     if (OpenBox(place, Colour(ColourSlot::messageWindow), kMessageStyle) != 0) return 0;
-    const int inner = place.width - 3;
-    WriteText(1, 1, text, inner, 0);
+    // A box wider than the screen is cut: the text and the prompt go into what is shown.
+    const int shownWidth = CurrentWindow()->width;
+    const int inner = shownWidth - 3;
+    WriteText(1, 1, text, place.width - 3, 0);
     constexpr std::string_view kPrompt = "Press any key !";
-    WriteText(std::max((place.width - static_cast<int>(kPrompt.size())) / 2, 1), place.height - 2, kPrompt, inner, 0);
+    WriteText(std::max((shownWidth - static_cast<int>(kPrompt.size())) / 2, 1), place.height - 2, kPrompt, inner, 0);
     const int key = ReadAnswerKey();
     DestroyWindow();
     return key;

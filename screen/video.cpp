@@ -73,15 +73,31 @@ std::array<std::timed_mutex, kScreenLocks>& Locks() {
     return locks;
 }
 
-// Makes the real buffer match the screen size; a new size starts from a blank buffer (the screen
-// is drawn again after it).
-void FitLvb() {
+// A buffer of the new size with the old one's cells where the sizes overlap; a wide character
+// cut by the new right edge becomes a blank.
+std::vector<Cell> Refitted(const std::vector<Cell>& old, int oldCols, int cols, int rows) {
+    std::vector<Cell> fitted(static_cast<std::size_t>(cols) * rows, Cell{});
+    if (oldCols <= 0) return fitted;
+    const int oldRows = static_cast<int>(old.size()) / oldCols;
+    const int width = std::min(cols, oldCols);
+    for (int r = 0; r < std::min(rows, oldRows); ++r) {
+        Cell* line = fitted.data() + static_cast<std::size_t>(r) * cols;
+        std::copy_n(old.data() + static_cast<std::size_t>(r) * oldCols, width, line);
+        if (width < oldCols && old[static_cast<std::size_t>(r) * oldCols + width].ch == platform::kWideTail) {
+            line[width - 1].ch = U' ';
+        }
+    }
+    return fitted;
+}
+
+// Makes the real buffer match the screen size (oldCols: the width the buffer had).
+void FitLvb(int oldCols = 0) {
     ScreenState& s = Screen();
     const std::size_t cells = static_cast<std::size_t>(s.screenCols) * s.screenRows;
-    if (s.realBuffer.size() != cells) {
-        s.realBuffer.assign(cells, Cell{});
+    if (s.realBuffer.size() != cells || (oldCols != 0 && oldCols != s.screenCols)) {
+        s.realBuffer = Refitted(s.realBuffer, oldCols, s.screenCols, s.screenRows);
         if (s.offscreen) {
-            s.offscreenBuffer.assign(cells, Cell{});
+            s.offscreenBuffer = Refitted(s.offscreenBuffer, oldCols, s.screenCols, s.screenRows);
             s.lvb = s.offscreenBuffer.data();
             s.savedLvb = s.realBuffer.data();
         }
@@ -186,9 +202,11 @@ bool FollowConsoleSize() {
     int rows = 0;
     QueryScreenSize(cols, rows);
     if (cols == s.screenCols && rows == s.screenRows) return false;
+    const int oldCols = s.screenCols;
     s.screenCols = cols;
     s.screenRows = rows;
-    FitLvb();
+    FitLvb(oldCols);
+    ++s.sizeGeneration;
     return true;
 }
 
@@ -221,8 +239,10 @@ void ShowSpan(int col, int row, int count) {
     }
 }
 
+// One cell more on either side: opening and closing a window may change half of a wide
+// character just outside it.
 void ShowWindowArea(const TextWindow& window) {
-    ShowRect(window.left, window.top, window.width + 1, window.height + 1);
+    ShowRect(window.left - 1, window.top, window.width + 3, window.height + 1);
 }
 
 int BeginDeferredRefresh(int level) {

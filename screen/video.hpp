@@ -88,6 +88,7 @@ struct ScreenState {
     int cursorCol = 0;
     int cursorRow = 0;
     TextWindow* currentWindow = nullptr;  // the top of the window stack
+    int sizeGeneration = 0;  // counts the changes of the screen size; layouts compare it with their own
 };
 
 ScreenState& Screen();
@@ -107,7 +108,9 @@ void SetBackgroundIntensity();
 void SetBlink();
 void LoadColourDefaults(int kind);
 void AcquireLvb(bool clear = true);
-// Re-reads the console size and rebuilds the LVB when it changed (a terminal resize).
+// Re-reads the console size and rebuilds the LVB when it changed (a terminal resize). The new
+// LVB keeps the old picture where the two sizes overlap, so that a window waiting for its key
+// stays visible; whoever owns the layout draws the screen again (sizeGeneration tells it).
 bool FollowConsoleSize();
 
 void ShowAll();

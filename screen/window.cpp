@@ -63,6 +63,52 @@ void ExchangeArea(TextWindow& w) {
     }
 }
 
+bool WideHead(const Cell& cell) { return cell.ch != platform::kWideTail && platform::CharWidth(cell.ch) == 2; }
+bool WideTail(const Cell& cell) { return cell.ch == platform::kWideTail; }
+
+void RememberEdges(TextWindow& w) {
+    w.edgeCells.assign(static_cast<std::size_t>(w.savedRows) * 2, Cell{});
+    for (int r = 0; r < w.savedRows; ++r) {
+        const int row = w.top + r;
+        if (OnScreen(w.left - 1, row)) w.edgeCells[2 * r] = CellAt(w.left - 1, row);
+        if (OnScreen(w.left + w.savedCols, row)) w.edgeCells[2 * r + 1] = CellAt(w.left + w.savedCols, row);
+    }
+}
+
+// Keeps every wide character on the edges of the saved area whole: a half whose other half lies
+// on the other side of the edge becomes a blank. Once the window is gone (uncover), a neighbour
+// it blanked gets its half back, so the character shows again as it was.
+void MendEdges(const TextWindow& w, bool uncover) {
+    const ScreenState& s = Screen();
+    const int first = w.left;
+    const int last = w.left + w.savedCols - 1;
+    for (int r = 0; r < w.savedRows; ++r) {
+        const int row = w.top + r;
+        if (row < 0 || row >= s.screenRows) continue;
+        if (first > 0 && first < s.screenCols) {
+            Cell& outside = CellAt(first - 1, row);
+            Cell& inside = CellAt(first, row);
+            const Cell& before = w.edgeCells[2 * r];
+            if (uncover && WideTail(inside) && !WideHead(outside) && WideHead(before) && outside.ch == U' ' &&
+                outside.attr == before.attr) {
+                outside = before;
+            }
+            if (WideHead(outside) && !WideTail(inside)) outside.ch = U' ';
+            if (WideTail(inside) && !WideHead(outside)) inside.ch = U' ';
+        }
+        if (last >= 0 && last + 1 < s.screenCols) {
+            Cell& inside = CellAt(last, row);
+            Cell& outside = CellAt(last + 1, row);
+            const Cell& before = w.edgeCells[2 * r + 1];
+            if (uncover && WideHead(inside) && !WideTail(outside) && WideTail(before) && outside.ch == U' ') {
+                outside = before;
+            }
+            if (WideHead(inside) && !WideTail(outside)) inside.ch = U' ';
+            if (WideTail(outside) && !WideHead(inside)) outside.ch = U' ';
+        }
+    }
+}
+
 void SaveArea(TextWindow& w) {
     ComputeSavedArea(w);
     w.saveBuffer.assign(static_cast<std::size_t>(w.width + 1) * (w.height + 1), Cell{});
@@ -123,12 +169,15 @@ void DrawFrame(TextWindow& w) {
     }
 }
 
+// The title centred on the top frame line, between the corners: a longer one keeps its tail.
 void DrawTitle(const TextWindow& w) {
-    if (w.title.empty()) return;
-    const std::string shown = ShortenText(w.title, w.width - 2);
-    const int length = TextLength(shown);
-    const int c = std::max(w.width / 2 + w.left - length / 2, w.left);
-    WriteAt(shown, c, w.top, std::max(w.width - 3, 0));
+    const int room = w.width - 2;
+    if (w.title.empty() || room <= 0) return;
+    const std::string shown = ShortenToCells(w.title, room);
+    const int length = TextCells(shown);
+    const int first = std::clamp(w.left + w.width / 2 - length / 2 - 1, w.left + 1, w.left + w.width - 1 - length);
+    // WriteAt takes a 1-based column and a field of width + 1 cells.
+    WriteAt(shown, first + 1, w.top, w.left + w.width - 2 - first);
 }
 
 void DrawShadow(const TextWindow& w) {
@@ -151,6 +200,7 @@ void FillRect(const TextWindow& w, char32_t ch) {
 
 void DrawNew(TextWindow& w) {
     SaveArea(w);
+    RememberEdges(w);
     if (w.style & kStyleClearBits) {
         const char32_t fill = (w.style & kStylePattern) ? PatternChar() : U' ';
         for (int r = 0; r < w.height; ++r) {
@@ -160,6 +210,7 @@ void DrawNew(TextWindow& w) {
     DrawFrame(w);
     DrawTitle(w);
     if (w.style & kStyleShadow) DrawShadow(w);
+    MendEdges(w, false);
 }
 
 void ShowRowsOf(const TextWindow& w, int first, int last) {
@@ -226,7 +277,9 @@ int OpenWindow(TextWindow*& handle, int col, int row, int width, int height, std
 
     BeginDeferredRefresh(1);
     if (reuse) {
+        RememberEdges(w);
         ExchangeArea(w);
+        MendEdges(w, false);
     } else {
         DrawNew(w);
     }
@@ -242,6 +295,7 @@ void CloseWindow(TextWindow* window) {
     if (!window) return;
     HidePointer();
     ExchangeArea(*window);
+    MendEdges(*window, true);
     if (RefreshDeferred() == 0) ShowWindowArea(*window);
     s.currentWindow = window->previous;
     if (s.currentWindow) FollowWindowCursor(*s.currentWindow);

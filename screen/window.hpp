@@ -46,6 +46,9 @@ struct TextWindow {
     int helpContext = 0;
     int savedCols = 0;  // the part of saveBuffer that holds screen cells
     int savedRows = 0;
+    // Per saved row the cells just left and right of the saved area, as they were before the
+    // window covered them: half of a wide character there turns blank while the window stands.
+    std::vector<Cell> edgeCells;
 };
 
 // Frame sets and the background pattern character.
@@ -111,10 +114,14 @@ void PutChar(char32_t ch);
 void Printf(int col, int row, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void PrintfAtCursor(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string ShortenText(std::string_view text, int length);
+// The same measured in screen cells (a wide character takes two): at most cells cells.
+std::string ShortenToCells(std::string_view text, int cells);
 // While on, WriteField copies exactly the field length whatever the bytes are (the viewer's raw rows).
 void SetRawWriteMode(bool on);
 // Characters of UTF-8 text (an invalid byte counts as one character).
 int TextLength(std::string_view text);
+// Screen cells of UTF-8 text.
+int TextCells(std::string_view text);
 
 // printf-style formatting into a std::string.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -86,7 +86,12 @@ void WriteFieldImpl(std::string_view text, int col, int row, int width, int flag
     std::uint8_t attr = ((flags & kFieldFrameAttr) && !(flags & kFieldAbsolute)) ? w->frameAttr : w->textAttr;
     if (attrOverride >= 0) attr = static_cast<std::uint8_t>(attrOverride);
     FieldOrigin(*w, col, row, flags);
-    const int cells = (flags & kFieldHotkey) ? width : width + 1;
+    int cells = (flags & kFieldHotkey) ? width : width + 1;
+    // A window-relative field stays inside its window, which the screen may have cut.
+    if (!(flags & kFieldAbsolute)) {
+        if (row < w->top || row >= w->top + w->height) cells = 0;
+        cells = std::min(cells, w->left + w->width - col);
+    }
     RowPainter painter(col, row, std::max(cells, 0), (flags & kFieldKeepAttr) && attrOverride < 0);
 
     std::u32string chars;
@@ -119,7 +124,7 @@ void WriteFieldImpl(std::string_view text, int col, int row, int width, int flag
     if (flags & kFieldPad) {
         while (!painter.Full()) painter.Put(U' ', attr);
     }
-    if (RefreshDeferred() == 0) ShowSpan(std::max(col, 0), row, cells);
+    if (RefreshDeferred() == 0 && cells > 0) ShowSpan(std::max(col, 0), row, cells);
     ShowPointer();
     UnlockScreen(0);
 }
@@ -266,6 +271,12 @@ int TextLength(std::string_view text) {
     return count;
 }
 
+int TextCells(std::string_view text) {
+    int cells = 0;
+    for (std::size_t pos = 0; pos < text.size();) cells += platform::CharWidth(platform::DecodeUtf8(text, pos));
+    return cells;
+}
+
 void SetRawWriteMode(bool on) { gRawWrite = on; }
 
 void WriteField(std::string_view text, int col, int row, int width, int flags) {
@@ -354,6 +365,19 @@ std::string ShortenText(std::string_view text, int length) {
     const std::size_t skip = chars.size() - (length - 1);
     for (std::size_t i = 0; i < skip; ++i) platform::DecodeUtf8(text, pos);
     return "~" + std::string(text.substr(pos));
+}
+
+std::string ShortenToCells(std::string_view text, int cells) {
+    if (TextCells(text) <= cells) return std::string(text);
+    if (cells <= 0) return {};
+    // The longest tail of at most cells - 1 cells, after the "~".
+    const std::u32string chars = platform::FromUtf8(text);
+    std::size_t first = chars.size();
+    int used = 0;
+    while (first > 0 && used + platform::CharWidth(chars[first - 1]) <= cells - 1) used += platform::CharWidth(chars[--first]);
+    std::string out = "~";
+    for (std::size_t i = first; i < chars.size(); ++i) platform::AppendUtf8(out, chars[i]);
+    return out;
 }
 
 }  // namespace screen

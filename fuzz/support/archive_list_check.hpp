@@ -48,11 +48,10 @@ inline void CheckArchiveList(const panels::FileNode* head, const panels::FilePan
     const panels::FileNode* previous = nullptr;
     for (const panels::FileNode* n = head; n; n = n->next) {
         FUZZ_CHECK(n->prev == previous);
-        FUZZ_CHECK(n->entry != nullptr);
-        FUZZ_CHECK(n->entry->name.size() <= nameMax);
-        CheckMemberName(*n->entry);
-        FUZZ_CHECK(n->entry->size >= 0 && n->entry->size <= 0xFFFFFFFFll);
-        if (!(n->entry->attributes & panels::kAttrDirectory)) bytes += n->entry->size;
+        FUZZ_CHECK(n->entry.name.size() <= nameMax);
+        CheckMemberName(n->entry);
+        FUZZ_CHECK(n->entry.size >= 0 && n->entry.size <= 0xFFFFFFFFll);
+        if (!(n->entry.attributes & panels::kAttrDirectory)) bytes += n->entry.size;
         ++count;
         previous = n;
     }

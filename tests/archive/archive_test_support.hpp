@@ -49,7 +49,7 @@ inline void PrepareArchivePanel(panels::FilePanel& panel, const std::string& mas
 // The entry of the panel's list with this name; null when there is none.
 inline const panels::FileEntry* FindListed(const panels::FilePanel& panel, const std::string& name) {
     for (const panels::FileNode* n = *panel.list; n; n = n->next)
-        if (n->entry->name == name) return n->entry;
+        if (n->entry.name == name) return &n->entry;
     return nullptr;
 }
 

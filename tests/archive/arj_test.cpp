@@ -120,7 +120,7 @@ class ArjTest : public testsupport::ScreenTest {
         panel_.nameCase = 2;
         EXPECT_EQ(ReadArjList(*panel_.list, panel_, archive), 0);
         std::vector<Listed> listed;
-        for (FileNode* n = *panel_.list; n; n = n->next) listed.push_back({n->entry->name, n->entry->attributes, n->entry->size});
+        for (FileNode* n = *panel_.list; n; n = n->next) listed.push_back({n->entry.name, n->entry.attributes, n->entry.size});
         std::sort(listed.begin(), listed.end());
         return listed;
     }

@@ -209,7 +209,7 @@ class LzhTest : public testsupport::ScreenTest {
         EXPECT_EQ(ReadLzhList(*panel_.list, panel_, archive), 0);
         ++readings_;
         std::vector<const FileEntry*> entries;
-        for (FileNode* n = *panel_.list; n; n = n->next) entries.push_back(n->entry);
+        for (FileNode* n = *panel_.list; n; n = n->next) entries.push_back(&n->entry);
         return entries;
     }
     // Every directory and member below the top, by walking the directories as a user would.

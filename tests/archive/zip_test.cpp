@@ -105,7 +105,7 @@ protected:
     Listed Entries() const {
         Listed listed;
         for (const panels::FileNode* n = *panel_.list; n; n = n->next)
-            listed.insert({n->entry->name, (n->entry->attributes & panels::kAttrDirectory) != 0});
+            listed.insert({n->entry.name, (n->entry.attributes & panels::kAttrDirectory) != 0});
         return listed;
     }
     const panels::FileEntry* Find(const std::string& name) const { return FindListed(panel_, name); }
@@ -422,7 +422,7 @@ protected:
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const panels::FileNode* n = *panel_.list; n; n = n->next) names.push_back(n->entry->name);
+        for (const panels::FileNode* n = *panel_.list; n; n = n->next) names.push_back(n->entry.name);
         return names;
     }
 

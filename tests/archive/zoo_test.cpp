@@ -98,7 +98,7 @@ class ZooTest : public testsupport::ScreenTest {
         output_ = testing::internal::GetCapturedStdout();
         std::vector<Listed> listed;
         for (FileNode* n = *panel_.list; n; n = n->next) {
-            const FileEntry& e = *n->entry;
+            const FileEntry& e = n->entry;
             // A directory made from a member's path carries that member's figures; only its name
             // and attributes are the directory's own.
             if (e.attributes & kAttrDirectory)

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include "companions/companion_files.hpp"
 #include "exec/command_run.hpp"
@@ -202,6 +204,46 @@ TEST_F(ArchiveRunsTest, AMemberEditedInAnArchivePanelGoesBackIntoTheArchive) {
         EXPECT_EQ(Contents(again.Path()), "inner\nmore\n");
         fs::remove(dir_ / tool.archive);
     }
+}
+
+}  // namespace
+}  // namespace exec
+
+namespace exec {
+namespace {
+
+TEST_F(ArchiveRunsTest, F5CopiesAMemberOutOfAnArchivePanel) {
+    if (!HaveTool("zip")) GTEST_SKIP() << "no zip";
+    ASSERT_TRUE(Pack(kTools[0]));
+    const std::string out = dir_ / "copies";
+    fs::create_directory(out);
+    std::vector<std::function<void()>> steps = {
+        [&] { Keys({DOWN, RETURN}); },  // into "docs"
+        [&] { Keys({DOWN, F5}); },
+        [&] {
+            EXPECT_NE(Dump().find("Destination :"), std::string::npos) << Dump();
+            Type(out);
+            Keys({RETURN});
+        },
+        [&] {
+            EXPECT_NE(Dump().find("New name :"), std::string::npos) << Dump();
+            Keys({RETURN});
+        },
+        [&] { Keys({ESC}); },
+    };
+    std::size_t step = 0;
+    Console().OnStarved([&] {
+        if (step >= steps.size()) {
+            ADD_FAILURE() << Dump();
+            Keys({ESC});
+            return;
+        }
+        steps[step++]();
+    });
+    (void)frame::OpenArchivePanel(frame::kInitialRunMode, 0, "t.zip");
+    Console().OnStarved(nullptr);
+    EXPECT_EQ(Contents(out + "/inner.txt"), "inner\n");
+    EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string());
 }
 
 }  // namespace

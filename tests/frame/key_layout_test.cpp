@@ -29,8 +29,7 @@ class KeyLayoutTest : public ScreenTest {
         frame::Setup().sortMode = kSortName;
         Hooks() = LayoutHooks{};
         (void)TakeQuickSearchLetter();
-        for (panels::FileEntry* e : {&file, &zip, &arj, &dir})
-            nodes.push_back(panels::FileNode{nullptr, nullptr, e, 0, nullptr});
+        for (panels::FileEntry* e : {&file, &zip, &arj, &dir}) nodes.emplace_back().entry = *e;
     }
     void TearDown() override {
         frame::Setup() = saved;
@@ -68,10 +67,10 @@ class KeyLayoutTest : public ScreenTest {
     }
 
     SetupRecord saved{};
-    panels::FileEntry file{0, 0, 0, 10, "readme.txt"};
-    panels::FileEntry zip{0, 0, 0, 10, "pack.ZIP"};
-    panels::FileEntry arj{0, 0, 0, 10, "old.tar.arj"};
-    panels::FileEntry dir{panels::kAttrDirectory, 0, 0, 0, "src"};
+    panels::FileEntry file{.size = 10, .name = "readme.txt"};
+    panels::FileEntry zip{.size = 10, .name = "pack.ZIP"};
+    panels::FileEntry arj{.size = 10, .name = "old.tar.arj"};
+    panels::FileEntry dir{.name = "src", .attributes = panels::kAttrDirectory};
     std::vector<panels::FileNode> nodes;
     panels::FilePanel panel;
     std::string commandLine;

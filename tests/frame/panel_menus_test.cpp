@@ -96,6 +96,8 @@ const std::vector<Menu>& Menus() {
           {" ^Move", 71, kCmdMenuMove},
           {" ^Rename", 68, 'r'},
           {" ^Print", 82, kCmdPrint},
+          {" Spl^it file", 87, kCmdSplitFile},
+          {" B^uild file", 88, kCmdBuildFile},
           {" ^Text search ", 64, kCmdMenuTextSearch},
           {" File mas^k", 66, 'k'},
           {" ^Shell", 50, kCmdShell},

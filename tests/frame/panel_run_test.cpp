@@ -18,6 +18,7 @@
 #include "frame/settings.hpp"
 #include "frame/startup.hpp"
 #include "input/keys.hpp"
+#include "menus/help.hpp"
 #include "platform/drives.hpp"
 #include "screen/mouse.hpp"
 #include "screen/video.hpp"
@@ -620,6 +621,81 @@ TEST_F(PanelRunTest, QuickSearchTabAndLayoutCycle) {
         EXPECT_EQ(Console().Text(0, 0, 1), "┌");
         EXPECT_EQ(frame::Setup().panelLayout, 3);
     });
+    ThenQuit();
+    Run();
+}
+
+// Every cell of the screen, characters and colours, to compare whole screens.
+std::string Cells(const platform::HeadlessConsole& console) {
+    std::string out;
+    for (int row = 0; row < console.Rows(); ++row) {
+        out += console.Text(row) + "\n";
+        for (int col = 0; col < console.Cols(); ++col) out += static_cast<char>('A' + (console.Attr(col, row) & 0x3F));
+        out += "\n";
+    }
+    return out;
+}
+
+struct WaitingWindowCase {
+    const char* name;
+    std::vector<int> open;
+    const char* shows;  // a text the open window shows
+    std::vector<int> close;
+};
+
+// A new size while a menu, a box, a form or help waits: once it is closed the screen is the one
+// a new size gives with nothing open.
+TEST_F(PanelRunTest, EveryWaitingWindowSurvivesANewSize) {
+    input::SetHelpHandler(menus::ShowHelp);
+    menus::SetHelpFile(frame::CompanionPath(".hlp"));
+    const WaitingWindowCase cases[] = {
+        {"pulldown", {F9}, " Short ", {ESC}},
+        {"message box", {ALT_3}, "Macro not defined", {'x'}},
+        {"yes/no box", {ESC}, " Exit QUILLDECK ? ", {'n'}},
+        {"help", {F1}, "HELP", {ESC}},
+        {"form", {F9, RIGHT, 'L'}, " Select ", {ESC}},
+    };
+    std::string reference;
+    for (const WaitingWindowCase& c : cases) {
+        Then([this] { Console().PushResize(100, 30); });
+        Then([this, &reference] {
+            reference = Cells(Console());
+            Console().PushResize(80, 25);
+        });
+        Then([this, &c] { for (int key : c.open) Keys({key}); });
+        Then([this, &c] {
+            EXPECT_NE(Dump().find(c.shows), std::string::npos) << c.name << "\n" << Dump();
+            Console().PushResize(100, 30);
+        });
+        Then([this, &c] { for (int key : c.close) Keys({key}); });
+        Then([this, &c, &reference] {
+            EXPECT_TRUE(Cells(Console()) == reference) << c.name << "\n" << Dump();
+            Console().PushResize(80, 25);
+        });
+    }
+    ThenQuit();
+    Run();
+    input::SetHelpHandler(nullptr);
+}
+
+// Sizes down to one cell and up again, with a menu open and without: nothing breaks, and the
+// screen at the end is the one the panels started with.
+TEST_F(PanelRunTest, AStormOfSizesEndsOnTheRightScreen) {
+    const int sizes[][2] = {{10, 3}, {1, 1}, {200, 60}, {2, 2}, {39, 11}, {80, 25}};
+    std::string start;
+    Then([this, &start, &sizes] {
+        start = Cells(Console());
+        Keys({F9});
+    });
+    Then([this, &sizes] {
+        for (const auto& size : sizes) Console().PushResize(size[0], size[1]);
+    });
+    Then([this] { Keys({ESC}); });
+    Then([this, &start, &sizes] {
+        EXPECT_TRUE(Cells(Console()) == start) << Dump();
+        for (const auto& size : sizes) Console().PushResize(size[0], size[1], 5);
+    });
+    Then([this, &start] { EXPECT_TRUE(Cells(Console()) == start) << Dump(); });
     ThenQuit();
     Run();
 }

@@ -379,3 +379,54 @@ TEST_F(MenuTest, AltLetters) {
 }
 
 }  // namespace
+
+namespace {
+
+const MenuItem kLongItems[] = {
+    {" ^One", nullptr, nullptr, 1, 0x101},   {" ^Two", nullptr, nullptr, 2, 0x102},
+    kSeparator,
+    {" ^Three", nullptr, nullptr, 3, 0x103}, {" ^Four", nullptr, nullptr, 4, 0x104},
+    {" F^ive", nullptr, nullptr, 5, 0x105},  {" Si^x", nullptr, nullptr, 6, 0x106},
+    {" Se^ven", nullptr, nullptr, 7, 0x107}, {" ^Eight", nullptr, nullptr, 8, 0x108},
+    {" ^Nine", nullptr, nullptr, 9, 0x109},  {" T^en", nullptr, nullptr, 10, 0x10A},
+};
+
+// On a screen too low for it a pulldown keeps its items inside its frame and scrolls them to the
+// highlighted one; one that would run past the right edge moves left until it fits.
+TEST_F(MenuTest, PulldownsOnASmallScreen) {
+    StartScreen(40, 12);
+    screen::TextWindow* keyBar = nullptr;
+    ASSERT_EQ(screen::OpenWindow(keyBar, 1, 12, 40, 1, 0x30, 0x30, screen::kStyleClear), 0);
+    screen::WriteField("1Help 2Menue", 1, 1, 30, 0);
+    Pulldown menu{38, 2, 10, 0, " ^Setup", false, nullptr, nullptr, kLongItems};
+    const std::string bottom = "└──────────┘";
+    AtNextWait([&] {
+        // 12 wide at column 29 (0-based 28): right edge on the last column.
+        EXPECT_TRUE(Shows(28, 1, {"┌──────────┐", "│ One      │", "│ Two      │", "├──────────┤", "│ Three    │"}));
+        EXPECT_TRUE(Shows(28, 10, {bottom}));
+        EXPECT_TRUE(Shows(0, 11, {"1Help 2Menue"}));
+        Keys({input::END});
+        AtNextWait([&] {
+            EXPECT_TRUE(Shows(28, 2, {"│ Three    │", "│ Four     │"})) << "scrolled to the last item";
+            EXPECT_TRUE(Shows(28, 9, {"│ Ten      │", bottom}));
+            EXPECT_TRUE(AttrIs(32, 9, 6, 1, Colour(ColourSlot::pulldownLine)));
+            EXPECT_TRUE(Shows(0, 11, {"1Help 2Menue"}));
+            Keys({input::HOME});
+            AtNextWait([&] {
+                EXPECT_TRUE(Shows(28, 1, {"┌──────────┐", "│ One      │", "│ Two      │", "├──────────┤"}));
+                Click(30, 4);  // the separator: nothing
+                Keys({input::END});
+                Click(30, 9);  // the last row: Ten
+            });
+        });
+    });
+    int command = 0;
+    EXPECT_EQ(RunPulldown(menu, command), PulldownResult::Chosen);
+    EXPECT_EQ(command, 0x10A);
+    Keys({'z'});
+    EXPECT_EQ(input::ReadKey(), 'z');  // after the release of the click
+    EXPECT_TRUE(Shows(0, 11, {"1Help 2Menue"}));
+    screen::DestroyWindow(keyBar);
+}
+
+}  // namespace

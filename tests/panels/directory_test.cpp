@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,13 +85,13 @@ class DirectoryTest : public testsupport::ScreenTest {
             if (n->next) {
                 EXPECT_EQ(n->next->prev, n);
             }
-            names.push_back(n->entry->name);
+            names.push_back(n->entry.name);
         }
         return names;
     }
     FileNode* Node(std::string_view name) const {
         for (FileNode* n = *panel_.list; n; n = n->next)
-            if (n->entry->name == name) return n;
+            if (n->entry.name == name) return n;
         return nullptr;
     }
     // Names in the order the directory delivers them.
@@ -151,7 +152,7 @@ TEST_F(DirectoryTest, HiddenFilesFollowOption18) {
     frame::Setup().options[18] = 0;
     EXPECT_EQ(Read(), (Names{"..", "plain", "sys"}));
     if (xattrs) {
-        EXPECT_EQ(Node("sys")->entry->attributes & kAttrSystem, kAttrSystem);
+        EXPECT_EQ(Node("sys")->entry.attributes & kAttrSystem, kAttrSystem);
     }
 }
 
@@ -181,7 +182,7 @@ TEST_F(DirectoryTest, ErrorPseudoEntryAndDotDot) {
     EXPECT_EQ(Read("*.c"), (Names{"Error:  18"}));
     const FileNode* head = *panel_.list;
     EXPECT_TRUE(IsErrorEntry(head));
-    EXPECT_TRUE(IsDirectoryEntry(*head->entry));
+    EXPECT_TRUE(IsDirectoryEntry(head->entry));
     EXPECT_EQ(panel_.entryCount, 0);
     panel_.layout = kLayoutTwoLists;
     EXPECT_EQ(Read("*.c"), (Names{"..", "sub"}));
@@ -267,13 +268,108 @@ TEST_F(DirectoryTest, RefreshKeepsMarksOfUnchangedAndChangedEntries) {
     EXPECT_EQ(Node("a.txt"), keptA);
     EXPECT_EQ(Node("a.txt")->marks, kMarkSelected);
     EXPECT_EQ(Node("b.txt")->marks, kMarkSelected | kMarkNew);
-    EXPECT_EQ(Node("b.txt")->entry->size, 200);
+    EXPECT_EQ(Node("b.txt")->entry.size, 200);
     EXPECT_EQ(Node("d.txt")->marks, 0u);
     EXPECT_EQ(Node("e.txt")->marks, 0u);
     EXPECT_EQ(panel_.entryCount, 5);
     EXPECT_EQ(panel_.totalBytes, 1 + 200 + 4 + 5);
     EXPECT_EQ(panel_.selectedCount, 2);
     EXPECT_EQ(panel_.selectedBytes, 201);
+}
+
+// A directory big enough for batched reading and for lookups that wait in a ring: the refresh
+// keeps unchanged nodes with their marks, gives changed entries new nodes with the old marks, and
+// ends in the order a fresh read gives.
+TEST_F(DirectoryTest, RefreshOfABigDirectory) {
+    frame::Setup().sortMode = 1;
+    std::vector<Made> files;
+    for (int i = 0; i < 3000; ++i) files.push_back({"f" + std::to_string(i) + ".dat", i % 500, i % 24});
+    files.push_back({"sub", 0, 0, true});
+    Make(files);
+    Read();
+    std::map<std::string, FileNode*> before;
+    for (FileNode* n = *panel_.list; n; n = n->next) {
+        const std::string name(n->entry.name);
+        const int i = name[0] == 'f' ? std::stoi(name.substr(1)) : -1;
+        if (i >= 0 && i % 3 == 0) n->marks = kMarkSelected;
+        before[name] = n;
+    }
+    std::vector<Made> changed;
+    for (int i = 0; i < 3000; i += 10) changed.push_back({"f" + std::to_string(i) + ".dat", 1000 + i, i % 24});
+    for (int i = 0; i < 50; ++i) changed.push_back({"new" + std::to_string(i), i, 1});
+    Make(changed);
+    for (int i = 7; i < 3000; i += 17) fs::remove(dir_ + "/f" + std::to_string(i) + ".dat");
+    RefreshDirectory(*panel_.list, "*.*", panel_);
+
+    FilePanel fresh;
+    fresh.layout = kLayoutTwoLists;
+    ReadDirectory(*fresh.list, "*.*", fresh);
+    Names expected;
+    for (const FileNode* n = *fresh.list; n; n = n->next) expected.push_back(n->entry.name);
+    FreeList(*fresh.list);
+    EXPECT_EQ(ListNames(), expected);
+    std::int64_t selected = 0;
+    for (FileNode* n = *panel_.list; n; n = n->next) {
+        const std::string name(n->entry.name);
+        if (name[0] != 'f') {
+            EXPECT_EQ(n->marks, 0u) << name;
+            continue;
+        }
+        const int i = std::stoi(name.substr(1));
+        EXPECT_NE(i % 17, 7) << name;
+        EXPECT_EQ(n->marks, i % 3 == 0 ? kMarkSelected : 0u) << name;
+        EXPECT_EQ(n == before[name], i % 10 != 0) << name;
+        EXPECT_EQ(n->entry.size, i % 10 == 0 ? 1000 + i : i % 500) << name;
+        if (i % 3 == 0) ++selected;
+    }
+    EXPECT_EQ(panel_.selectedCount, selected);
+    const std::int64_t entries = panel_.entryCount;
+    const std::int64_t bytes = panel_.totalBytes;
+    const std::int64_t selectedBytes = panel_.selectedBytes;
+    Recount(*panel_.list, panel_);
+    EXPECT_EQ(panel_.entryCount, entries);
+    EXPECT_EQ(panel_.totalBytes, bytes);
+    EXPECT_EQ(panel_.selectedBytes, selectedBytes);
+    EXPECT_EQ(entries, static_cast<std::int64_t>(expected.size()));
+}
+
+// The second panel on the first one's directory copies its list: what a read gives.
+TEST_F(DirectoryTest, CopyOfAListIsWhatAReadGives) {
+    Make({{"b.txt", 20}, {"a.c", 10}, {"sub", 0, 0, true}});
+    Read();
+    Node("a.c")->marks = kMarkSelected;
+    panel_.selectedCount = 1;
+    panel_.selectedBytes = 10;
+    FilePanel copy;
+    copy.entryCount = 99;
+    CopyDirectoryList(*copy.list, copy, panel_);
+    FilePanel read;
+    ReadDirectory(*read.list, "*.*", read);
+    Names copied;
+    Names readNames;
+    for (const FileNode* n = *copy.list; n; n = n->next) {
+        copied.push_back(n->entry.name);
+        EXPECT_EQ(n->marks, 0u);
+        if (n->next) {
+            EXPECT_EQ(n->next->prev, n);
+        }
+    }
+    for (const FileNode* n = *read.list; n; n = n->next) readNames.push_back(n->entry.name);
+    EXPECT_EQ(copied, readNames);
+    EXPECT_EQ(copy.entryCount, read.entryCount);
+    EXPECT_EQ(copy.totalBytes, 30);
+    EXPECT_EQ(copy.selectedCount, 0);
+    EXPECT_EQ(copy.nameCase, read.nameCase);
+    EXPECT_EQ(copy.volumeLabel, read.volumeLabel);
+    FreeList(*copy.list);
+    FreeList(*read.list);
+
+    panel_.layout = kLayoutTreeOriented;
+    Read("*.zz");  // the error pseudo-entry stays one
+    CopyDirectoryList(*copy.list, copy, panel_);
+    EXPECT_TRUE(IsErrorEntry(*copy.list));
+    EXPECT_EQ(copy.entryCount, panel_.entryCount);
+    FreeList(*copy.list);
 }
 
 TEST_F(DirectoryTest, RefreshOfAnEmptiedListAndOfAnUnreadList) {
@@ -311,7 +407,7 @@ TEST_F(DirectoryTest, RemoveNodeKeepsCountersAndTheLastNode) {
     panel_.selectedBytes = 20;
     EXPECT_EQ(RemoveNode(panel_, next), next);
     EXPECT_EQ(ListNames(), (Names{".."}));
-    EXPECT_TRUE(IsDirectoryEntry(*next->entry));
+    EXPECT_TRUE(IsDirectoryEntry(next->entry));
     EXPECT_EQ(next->marks, 0u);
     EXPECT_EQ(panel_.entryCount, 1);
     EXPECT_EQ(panel_.totalBytes, 0);
@@ -325,7 +421,7 @@ TEST_F(DirectoryTest, RefreshEntryAfterAnOperation) {
     Recount(*panel_.list, panel_);
     Make({{"f", 50, 5}});
     EXPECT_EQ(RefreshEntry(Node("f"), panel_), OsError::NoError);
-    EXPECT_EQ(Node("f")->entry->size, 50);
+    EXPECT_EQ(Node("f")->entry.size, 50);
     EXPECT_EQ(panel_.totalBytes, 50);
     EXPECT_EQ(panel_.selectedBytes, 50);
     fs::remove(dir_ + "/f");
@@ -409,13 +505,12 @@ TEST_F(DirectoryTest, ArchiveListsFollowTheSortMode) {
     std::vector<FileEntry*> expected;
     for (int i = 0; i < 300; ++i) {
         FileEntry e;
-        e.name = i % 50 ? "m" : "d";
-        e.name += std::to_string(i % 50 ? (i * 37) % 300 : i);
-        e.name += i % 50 ? (i % 3 ? ".c" : "") : "/inner";
+        e.name = (i % 50 ? "m" : "d") + std::to_string(i % 50 ? (i * 37) % 300 : i) +
+                 (i % 50 ? (i % 3 ? ".c" : "") : "/inner");
         e.size = i % 7;
         InsertArchiveEntry(*panel_.list, panel_, e);
     }
-    for (FileNode* n = *panel_.list; n; n = n->next) expected.push_back(n->entry);
+    for (FileNode* n = *panel_.list; n; n = n->next) expected.push_back(&n->entry);
     std::vector<FileEntry*> sorted = expected;
     SortInReadOrder(sorted, 1);
     EXPECT_EQ(sorted, expected);
@@ -427,11 +522,11 @@ TEST_F(DirectoryTest, ListDirectoryWithoutAPanel) {
     FileNode* head = nullptr;
     EXPECT_EQ(ListDirectory(head, dir_ + "/*.*", 0x37), 0);
     std::vector<std::string> names;
-    for (FileNode* n = head; n; n = n->next) names.push_back(n->entry->name);
+    for (FileNode* n = head; n; n = n->next) names.push_back(n->entry.name);
     EXPECT_EQ(names, (Names{"..", "sub1", "x.c", "y.h"}));
     EXPECT_EQ(ListDirectory(head, dir_ + "/*.zz", 0x37), 1);
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(head->entry->name, "..");
+    EXPECT_EQ(head->entry.name, "..");
     EXPECT_EQ(head->next, nullptr);
     FreeList(head);
 }

@@ -74,7 +74,7 @@ class DisplayTest : public ScreenTest {
         e.date = PackDate(2024, 3, 15);
         e.time = PackTime(14, 7);
         FileNode& n = nodes_.emplace_back();
-        n.entry = &e;
+        n.entry = e;
         n.marks = marks;
         if (tail_) {
             tail_->next = &n;
@@ -165,9 +165,9 @@ TEST_F(DisplayTest, FullFormInAHalfScreenPanel) {
     TextWindow* w = OpenPanel(1, 40, 7);
     Dir("..");
     Add("readme.txt", kAttrArchive, 1234, kMarkNew);
-    Dir("build", kMarkSizeKnown)->entry->size = 40960;
+    Dir("build", kMarkSizeKnown)->entry.size = 40960;
     Add("a-very-long-file-name.txt", 0, 99'999'999);
-    tail_->entry->time = PackTime(13, 5);
+    tail_->entry.time = PackTime(13, 5);
     panel_.displayFlags = kDisplayFull;
     DrawList(panel_.listHead, 1, 1, NameColumnWidth(panel_, false), 40, 7, w, panel_);
     EXPECT_TRUE(Shows(0, 1,
@@ -187,11 +187,11 @@ TEST_F(DisplayTest, FullFormAt132ColumnsShowsAttributesAndStatus) {
     StartWide();
     TextWindow* w = OpenPanel(67, 66, 6);
     frame::Setup().clockFlags = 0;
-    Add("config.sys", kAttrHidden | kAttrSystem | kAttrReadOnly | kAttrArchive, 512, kMarkNew)->entry->time =
+    Add("config.sys", kAttrHidden | kAttrSystem | kAttrReadOnly | kAttrArchive, 512, kMarkNew)->entry.time =
         PackTime(12, 30);
-    Add("old.txt", 0, 7, kMarkLeftNewer)->entry->date = PackDate(1999, 12, 31);
-    tail_->entry->time = PackTime(0, 0);
-    Add("y2k.txt", 0, 7, kMarkAttention)->entry->date = PackDate(2000, 1, 1);
+    Add("old.txt", 0, 7, kMarkLeftNewer)->entry.date = PackDate(1999, 12, 31);
+    tail_->entry.time = PackTime(0, 0);
+    Add("y2k.txt", 0, 7, kMarkAttention)->entry.date = PackDate(2000, 1, 1);
     panel_.displayFlags = kDisplayFull;
     EXPECT_EQ(NameColumnWidth(panel_, false), 61);
     DrawList(panel_.listHead, 1, 1, 61, 66, 6, w, panel_);
@@ -274,7 +274,7 @@ TEST_F(DisplayTest, LineColoursFollowKindAndState) {
         entry.attributes = c.attributes;
         entry.executable = c.executable;
         FileNode node;
-        node.entry = &entry;
+        node.entry = entry;
         node.marks = c.marks;
         for (std::uint32_t form : {kDisplayShort, kDisplayFull}) {
             panel_.displayFlags = form;
@@ -455,7 +455,7 @@ TEST_F(DisplayFileTest, StatePanelFillsTheOtherWindowAndGivesItBack) {
 
 TEST_F(DisplayFileTest, WriteFileListInEachForm) {
     Dir("..");
-    Add("readme.txt", kAttrArchive, 1234, kMarkNew)->entry->time = PackTime(13, 5);
+    Add("readme.txt", kAttrArchive, 1234, kMarkNew)->entry.time = PackTime(13, 5);
     Add("Error:   5", kAttrDirectory, 0, kMarkError);
     Dir("src", kMarkOld);
     panel_.path = dir_;

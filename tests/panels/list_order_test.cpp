@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,10 +43,10 @@ bool Dir(const Item& i) {
     return (i.entry->attributes & kAttrDirectory) != 0;
 }
 bool HasExt(const FileEntry& e) {
-    return e.name.find('.') != std::string::npos;
+    return e.name.view().find('.') != std::string::npos;
 }
 std::string Ext(const FileEntry& e) {
-    return e.name.substr(e.name.find('.'));
+    return std::string(e.name.view().substr(e.name.view().find('.')));
 }
 
 // "Insert the new file N before P when ..."
@@ -149,7 +150,7 @@ class Random {
                                              // alike in their first eight bytes
                                              "longname_b", "LONGNAME_a", "longname_a.txt", "x.longext1",
                                              "x.LONGEXT0", "a.longext1", "longname", "longnam"};
-        auto* e = new FileEntry;
+        FileEntry* e = &made_.emplace_back();
         e->name = kNames[Below(static_cast<int>(std::size(kNames)))];
         e->attributes = Below(100) < dirPercent ? kAttrDirectory : kAttrArchive;
         e->size = Below(3);
@@ -164,6 +165,7 @@ class Random {
 
   private:
     std::mt19937 gen_;
+    std::deque<FileEntry> made_;
 };
 
 std::vector<Item> ListItems(const FileNode* head) {
@@ -172,7 +174,7 @@ std::vector<Item> ListItems(const FileNode* head) {
         if (head->next) {
             EXPECT_EQ(head->next->prev, head);
         }
-        items.push_back({head->entry, head->marks});
+        items.push_back({static_cast<FileEntry*>(head->treeNode), head->marks});
     }
     return items;
 }
@@ -180,9 +182,8 @@ std::vector<Item> ListItems(const FileNode* head) {
 FileNode* ListOf(const Model& model) {
     std::vector<FileNode*> nodes;
     for (const Item& i : model) {
-        auto* n = new FileNode;
-        n->entry = i.entry;
-        n->marks = i.marks;
+        FileNode* n = NewNode(*i.entry, i.marks);
+        n->treeNode = i.entry;  // who the content is, wherever it moves
         nodes.push_back(n);
     }
     return LinkNodes(nodes);
@@ -212,7 +213,6 @@ TEST(ListOrder, ReadOrderIsTheOrderOfPlacingOneAtATime) {
         Model got;
         for (FileEntry* e : sorted) got.push_back({e, 0});
         ASSERT_TRUE(Same(got, model)) << "mode " << mode << " round " << round;
-        for (FileEntry* e : arrivals) delete e;
     }
 }
 
@@ -247,24 +247,25 @@ TEST(ListOrder, RefreshPlacesArrivalsAsAWalkPerArrival) {
         std::vector<FileNode*> oldNodes;
         for (FileNode* n = head; n; n = n->next) oldNodes.push_back(n);
 
-        // Arrivals: old nodes revived, new nodes with marks of their own.
+        // Arrivals: old nodes revived, new nodes with marks of their own; now and then more than
+        // a few walks would place.
         std::vector<RefreshArrival> arrivals;
         Model model = old;
         std::vector<bool> revived(oldNodes.size());
-        for (int i = random.Below(25); i > 0; --i) {
+        for (int i = random.Below(round % 2 ? 25 : 90); i > 0; --i) {
             const int k = random.Below(static_cast<int>(oldNodes.size()) + 1);
             if (k < static_cast<int>(oldNodes.size()) && !revived[k] && random.Below(2)) {
                 revived[k] = true;
                 arrivals.push_back({oldNodes[k], false});
                 for (Item& m : model)
-                    if (m.entry == oldNodes[k]->entry) m.marks &= ~kMarkStale;
+                    if (m.entry == oldNodes[k]->treeNode) m.marks &= ~kMarkStale;
             } else {
                 const std::uint32_t marks = errors && random.Below(4) == 0 ? 128 : random.Marks();
-                FileNode* node = NewNode(FileEntry{}, marks);
-                delete node->entry;
-                node->entry = random.Entry();
+                FileEntry* e = random.Entry();
+                FileNode* node = NewNode(*e, marks);
+                node->treeNode = e;
                 arrivals.push_back({node, true});
-                ModelInsert(model, {node->entry, marks}, mode);
+                ModelInsert(model, {e, marks}, mode);
             }
         }
         ApplyRefresh(head, arrivals, mode);

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -96,6 +101,63 @@ TEST_F(FileSystemTest, AttributeFilterFollowsOs2Search) {
         {0x37, {".", "..", "plain", ".dot", "hid", "sys", "sub", ".hdir"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Names("*", c.attributes), c.names) << "filter " << c.attributes;
+}
+
+// A directory big enough to be read ahead in batches described by several threads gives every
+// entry as a lookup of its name alone gives it, in the order the directory holds them.
+TEST_F(FileSystemTest, BigDirectoriesGiveWhatLookupsGiveInDirectoryOrder) {
+    const bool xattrs = HasUserXattrs();
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name = (i % 7 == 0 ? ".n" : "n") + std::to_string(i);
+        if (i % 50 == 0) {
+            ASSERT_EQ(mkdir(Path(name).c_str(), 0755), 0);
+        } else if (i % 100 == 1) {
+            ASSERT_EQ(symlink("n2", Path(name).c_str()), 0);
+        } else if (i % 333 == 2) {
+            ASSERT_EQ(symlink("missing", Path(name).c_str()), 0);
+        } else {
+            Touch(name, i % 11 == 0 ? 0755 : 0644);
+            ASSERT_EQ(truncate(Path(name).c_str(), i % 97), 0);
+            if (xattrs && i % 13 == 0) SetDosAttrib(name, i % 2 ? "0x2" : "0x24");
+        }
+    }
+    std::vector<std::string> order;
+    DIR* d = opendir(dir_.c_str());
+    ASSERT_NE(d, nullptr);
+    while (const dirent* e = readdir(d))
+        if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") order.push_back(e->d_name);
+    closedir(d);
+    for (const std::uint32_t attributes : {kAttrAll, kAttrAll & ~kAttrHidden, kAttrAll & ~kAttrDirectory}) {
+        for (const unsigned flags : {unsigned{kFindDefault}, unsigned{kFindDosAttributes}}) {
+            std::vector<FindEntry> expected;
+            for (const std::string& name : order) {
+                FindHandle one;
+                FindEntry e;
+                if (FindFirst(dir_, name, attributes, one, e, flags) == OsError::NoError) expected.push_back(e);
+            }
+            std::vector<FindEntry> got;
+            FindHandle handle;
+            FindEntry e;
+            for (OsError rc = FindFirst(dir_, "*", attributes, handle, e, flags); rc == OsError::NoError;
+                 rc = FindNext(handle, e))
+                if (e.name != "." && e.name != "..") got.push_back(e);
+            ASSERT_EQ(got.size(), expected.size()) << attributes << " " << flags;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                const FindEntry& a = got[i];
+                const FindEntry& b = expected[i];
+                ASSERT_EQ(a.name, b.name) << i;
+                EXPECT_EQ(a.attributes, b.attributes) << a.name;
+                EXPECT_EQ(a.size, b.size) << a.name;
+                EXPECT_EQ(a.date, b.date) << a.name;
+                EXPECT_EQ(a.time, b.time) << a.name;
+                EXPECT_EQ(a.type, b.type) << a.name;
+                EXPECT_EQ(a.isLink, b.isLink) << a.name;
+                EXPECT_EQ(a.isDangling, b.isDangling) << a.name;
+                EXPECT_EQ(a.mode, b.mode) << a.name;
+                EXPECT_EQ(a.inode, b.inode) << a.name;
+            }
+        }
+    }
 }
 
 TEST_F(FileSystemTest, StoredBitsAreReadOnlyWhenAskedOrNeeded) {
@@ -207,6 +269,39 @@ TEST_F(FileSystemTest, PackedDatesAreLocalAndClamped) {
         EXPECT_EQ(entry.modified.tv_nsec, 123456789);
     }
     EXPECT_EQ(UnpackDateTime(PackDateTime(june)), june - 1);
+}
+
+// Packed dates agree with localtime_r around daylight-saving changes, in zones with half-hour
+// offsets and in a zone that counts leap seconds.
+TEST(PackedDateTimeTest, AgreesWithLocaltimeAcrossZoneChanges) {
+    const char* saved = std::getenv("TZ");
+    const std::string kept = saved ? saved : "";
+    for (const char* zone :
+         {"Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe", "right/Europe/Berlin", "UTC"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        // Every 7 minutes over the changes of spring and autumn 2021, and a spread of years.
+        std::vector<std::time_t> times;
+        for (std::time_t t = 1616889600 - 3 * 86400; t < 1616889600 + 3 * 86400; t += 420) times.push_back(t);
+        for (std::time_t t = 1635638400 - 3 * 86400; t < 1635638400 + 3 * 86400; t += 420) times.push_back(t);
+        for (std::time_t t = 86400; t < 4102444800; t += 9999991) times.push_back(t);
+        for (const std::time_t t : times) {
+            std::tm tm{};
+            ASSERT_NE(localtime_r(&t, &tm), nullptr);
+            const PackedDateTime p = PackDateTime(t);
+            if (tm.tm_year + 1900 < 1980 || tm.tm_year + 1900 > 2107) continue;
+            EXPECT_EQ(p.date, ((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday)
+                << zone << " " << t;
+            EXPECT_EQ(p.time, (tm.tm_hour << 11) | (tm.tm_min << 5) | (std::min(tm.tm_sec, 59) / 2))
+                << zone << " " << t;
+        }
+    }
+    if (saved) {
+        setenv("TZ", kept.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST_F(FileSystemTest, LinksShowTheirTargetAndAreFlagged) {

@@ -46,7 +46,7 @@ TEST_F(WindowTest, ClippingAndDroppedFrames) {
 
 TEST_F(WindowTest, LongTitleIsShortenedToItsTail) {
     Open(1, 1, 10, 3, kStyleSingle | kStyleClear, "ABCDEFGHIJKLMN");
-    EXPECT_TRUE(Shows(0, 0, {"~HIJKLMN"}));
+    EXPECT_TRUE(Shows(0, 0, {"┌~HIJKLMN┐"}));  // between the corners
     EXPECT_EQ(ShortenText("short", 5), "short");
     EXPECT_EQ(ShortenText("äöüßxyz", 4), "~xyz");
 }

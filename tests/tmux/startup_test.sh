@@ -26,7 +26,7 @@ tmux_type "cd $(printf %q "$work") && clear && qd"; tmux_keys Enter
 wait_for '1Help +2Menue'
 expect_eq "$(pane_flag alternate_on)" 1 "alternate screen while running"
 screen=$(screen_text)
-expect_match "$(screen_row 1)" "/\\*\\.\\* ─+┐.*/\\*\\.\\* ─+┐$" "two panels titled with their directory"
+expect_match "$(screen_row 1)" "^┌.*/\\*\\.\\* ─*┐┌.*/\\*\\.\\* ─*┐$" "two panels titled with their directory"
 expect_match "$screen" "│\\.\\. " "the parent entry"
 expect_match "$screen" "sub dir" "the directory entry"
 expect_match "$screen" "file    \\.txt" "the file entry in the name layout"
@@ -35,10 +35,10 @@ expect_match "$(screen_sgr | tail -n 1)" "${esc}\\[96m${esc}\\[40m1${esc}\\[93m$
 
 # Into the directory and back: the cursor comes back to it.
 tmux_keys Down Enter
-wait_for 'sub dir/\*\.\* ─'
+wait_for 'sub dir/\*\.\* ─*┐'
 expect_match "$(screen_text)" "inner   \\.txt" "the directory's entries"
 tmux_keys C-PPage
-wait_for '\$x/\*\.\* ─+┐.*\$x/\*\.\* ─+┐$'
+wait_for '^┌.*\$x/\*\.\* ─*┐┌.*\$x/\*\.\* ─*┐$'
 expect_match "$(screen_text)" "│sub dir +<DIR>" "the cursor on the directory just left"
 
 tmux_keys Escape

@@ -1,0 +1,115 @@
+// The single-entry file commands and what the panels do afterwards: a made directory re-reads
+// both panels, a renamed entry re-reads the list with the cursor on the entry after it, a deleted
+// or moved entry leaves the list, and the other panel is re-read when the change shows there.
+#include "frame/panel_file_commands.hpp"
+
+#include <string>
+
+#include "fileops/entry_commands.hpp"
+#include "frame/panel_run.hpp"
+#include "panels/directory.hpp"
+
+namespace frame {
+
+namespace {
+
+using panels::FileNode;
+using panels::FilePanel;
+
+bool IsParentEntry(const FileNode* node) { return node && node->entry.name == ".."; }
+bool Usable(const FileNode* node) {
+    return node && !IsParentEntry(node) && !panels::IsErrorEntry(node);
+}
+
+// The default destination: the other panel's directory when two lists are shown.
+std::string OtherDirectory(LoopState& loop) {
+    FilePanel* other = OtherPanel(loop);
+    if (loop.panel->layout != panels::kLayoutTwoLists || !other || other == loop.panel) return {};
+    return other->path;
+}
+
+// After a copy or move into destination: re-read this panel when it shows the destination, the
+// other one when it does.
+void AfterTransfer(LoopState& loop, const std::string& destination) {
+    FilePanel* other = OtherPanel(loop);
+    if (destination == loop.panel->path) {
+        loop.post = PostAction::Reread;
+        loop.placement = 3;
+        loop.leftDirectory = loop.panel->cursor ? loop.panel->cursor->entry.name : "";
+    }
+    if (other && other != loop.panel && destination.starts_with(other->path)) loop.otherAction = 3;
+}
+
+// Drops the entry under the cursor from the list after it left the directory.
+void DropCurrent(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    FileNode* next = panels::RemoveNode(p, p.cursor);
+    if (!*p.list || (IsParentEntry(*p.list) && !(*p.list)->next)) {
+        loop.post = PostAction::Reread;
+        return;
+    }
+    PlaceCursorOn(p, next);
+    DrawPanelList(p, FileListLevel());
+}
+
+}  // namespace
+
+void MakeDirectoryInPanel(LoopState& loop) {
+    if (!fileops::MakeDirectoryCommand()) return;
+    FilePanel& p = *loop.panel;
+    loop.post = PostAction::Reread;
+    loop.placement = 3;
+    loop.leftDirectory = p.cursor ? p.cursor->entry.name : "";
+    loop.otherAction = 3;
+}
+
+void RenameCurrent(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    if (!Usable(p.cursor) || p.archiveType != 0) return;
+    const FileNode* after = p.cursor->next ? p.cursor->next : p.cursor->prev;
+    const std::string next = after ? after->entry.name : "";
+    std::string newName;
+    if (!fileops::RenameCommand(p.cursor->entry.name, newName)) return;
+    loop.post = PostAction::Reread;
+    loop.placement = 3;
+    loop.leftDirectory = next;
+    loop.otherAction = 2;
+}
+
+void DeleteCurrent(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    if (!Usable(p.cursor) || p.archiveType != 0) return;
+    const panels::FileEntry& e = p.cursor->entry;
+    const fileops::EntryToDelete entry{e.name, (e.attributes & panels::kAttrDirectory) != 0, e.isLink};
+    const bool gone = fileops::DeleteCommand(entry);
+    // A tree delete that stopped part-way may have removed some of it: the list is read again.
+    if (gone) {
+        DropCurrent(loop);
+    } else if (entry.isDirectory && !entry.isLink) {
+        loop.post = PostAction::Reread;
+        loop.placement = 3;
+        loop.leftDirectory = e.name;
+    }
+    loop.otherAction = 2;
+}
+
+void CopyCurrent(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    if (!Usable(p.cursor) || p.archiveType != 0 || (p.cursor->entry.attributes & panels::kAttrDirectory)) return;
+    const int promptCol = (p.window ? p.window->left + 1 : 1) + 5;
+    std::string destination;
+    if (!fileops::CopyFileCommand(p.cursor->entry.name, OtherDirectory(loop), promptCol, destination)) return;
+    AfterTransfer(loop, destination);
+}
+
+void MoveCurrent(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    if (!Usable(p.cursor) || p.archiveType != 0) return;
+    std::string destination;
+    if (!fileops::MoveCommand(p.cursor->entry.name, p.cursor->entry.attributes, OtherDirectory(loop), destination))
+        return;
+    DropCurrent(loop);
+    AfterTransfer(loop, destination);
+}
+
+}  // namespace frame

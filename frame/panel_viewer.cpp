@@ -1,0 +1,121 @@
+// The panels' use of the viewer: the file under the cursor viewed as text or hexadecimal dump,
+// the autoview window in the other panel's place that follows the cursor, and the fall-back of
+// the viewer-program key to the internal viewer.
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "frame/commands.hpp"
+#include "frame/panel_loop.hpp"
+#include "frame/panel_run.hpp"
+#include "frame/settings.hpp"
+#include "input/keys.hpp"
+#include "panels/directory.hpp"
+#include "platform/file_system.hpp"
+#include "viewer/autoview.hpp"
+#include "viewer/viewer.hpp"
+
+namespace frame {
+
+namespace {
+
+// The entry under the cursor when it is a file the viewer can read: not a directory, not the
+// error entry, not an archive member (those are not on disk).
+const panels::FileNode* ViewableCursor(const LoopState& loop) {
+    const panels::FilePanel& p = *loop.panel;
+    const panels::FileNode* node = p.cursor;
+    if (!node || panels::IsErrorEntry(node) || p.archiveType != 0) return nullptr;
+    if (node->entry.attributes & panels::kAttrDirectory) return nullptr;
+    return node;
+}
+
+// Whether a program named by the first word of a command exists (as a path, or on PATH).
+bool ProgramExists(std::string_view command) {
+    const std::size_t start = command.find_first_not_of(' ');
+    if (start == std::string_view::npos) return false;
+    const std::string_view word = command.substr(start, command.find(' ', start) - start);
+    platform::FindEntry info;
+    if (word.find('/') != std::string_view::npos) {
+        return platform::QueryPathInfo(word, info, 0) == platform::OsError::NoError &&
+               !platform::IsDirectory(info);
+    }
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/bin:/bin";
+    while (!dirs.empty()) {
+        const std::size_t colon = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, colon);
+        const std::string candidate = platform::JoinPath(dir.empty() ? "." : dir, word);
+        if (platform::QueryPathInfo(candidate, info, 0) == platform::OsError::NoError &&
+            !platform::IsDirectory(info)) {
+            return true;
+        }
+        if (colon == std::string_view::npos) break;
+        dirs.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+// The autoview window takes the other panel's place: its list window in two lists, else the
+// half of the screen the list leaves free.
+void OpenAutoviewWindow(LoopState& loop) {
+    panels::FilePanel* other = OtherPanel(loop);
+    if (other && other != loop.panel && other->window) {
+        const screen::TextWindow& w = *other->window;
+        viewer::OpenAutoview(loop.autoview, w.left + 1, w.top + 1, w.width, w.height);
+        return;
+    }
+    const Geometry g = ComputeGeometry(loop);
+    const int cols = screen::Screen().screenCols;
+    const screen::TextWindow* own = loop.panel->window;
+    const bool ownOnRight = own && own->left > 0;
+    viewer::OpenAutoview(loop.autoview, ownOnRight ? 1 : cols / 2 + 1, g.top,
+                         ownOnRight ? cols / 2 : cols - cols / 2, g.height);
+}
+
+}  // namespace
+
+void ViewCurrentFile(LoopState& loop, bool hex) {
+    const panels::FileNode* node = ViewableCursor(loop);
+    if (!node) return;
+    (void)viewer::ViewFile(std::string(node->entry.name), nullptr, viewer::kOwnScreen, hex, nullptr, 1);
+}
+
+void ToggleAutoview(LoopState& loop) {
+    if (viewer::AutoviewOpen(loop.autoview)) {
+        CloseAutoview(loop);
+        loop.fullRedraw = true;
+        return;
+    }
+    if (loop.global || Setup().allWindowsOff) return;
+    OpenAutoviewWindow(loop);
+}
+
+void CloseAutoview(LoopState& loop) {
+    viewer::CloseAutoview(loop.autoview);
+}
+
+void ShowAutoview(LoopState& loop) {
+    if (!viewer::AutoviewOpen(loop.autoview)) return;
+    const panels::FileNode* node = ViewableCursor(loop);
+    viewer::ShowInAutoview(loop.autoview, node ? std::string(node->entry.name) : std::string(),
+                           node != nullptr);
+}
+
+bool RunAutoview(LoopState& loop) {
+    if (!viewer::AutoviewOpen(loop.autoview) || loop.panel->layout != panels::kLayoutTwoLists) return false;
+    const panels::FileNode* node = ViewableCursor(loop);
+    if (!node) return true;
+    // The key that ended the viewer is carried out in the panels: '*' (42) closes the window,
+    // Down (336) moves to the next entry, 'z' views the file on the whole screen.
+    const int key = viewer::RunInAutoview(loop.autoview, std::string(node->entry.name));
+    if (key != viewer::kViewDone) Dispatch(loop, key);
+    return true;
+}
+
+int ViewerProgramFallback(int key) {
+    if (key != 'V' && key != 'v' && key != input::ALT_V) return key;
+    if (ProgramExists(Setup().viewerProgram)) return key;
+    return key == input::ALT_V ? input::ALT_Z : 'z';
+}
+
+}  // namespace frame
