@@ -89,3 +89,31 @@ TEST(HistoryTest, AddingSavesTheFileAndItSurvivesARestart) {
 
 }  // namespace
 }  // namespace exec
+
+#include "input/keys.hpp"
+#include "tests/support/screen_test.hpp"
+
+namespace exec {
+namespace {
+
+class SelectFromHistoryTest : public testsupport::ScreenTest {};
+
+TEST_F(SelectFromHistoryTest, DelRemovesFromTheFileAndReturnChoosesTheNewestByDefault) {
+    testsupport::TempDir dir("qd-history-select");
+    frame::SetSettingsPath(dir / "quilldeck.SET");
+    for (const char* line : {"first", "second", "third"}) AddToHistory(line);
+    AtNextWait([this] {
+        EXPECT_NE(Dump().find(" Select text "), std::string::npos) << Dump();
+        // The newest is chosen; Up, Del removes "second"; Return takes the entry in its place.
+        Keys({input::UP, input::DEL, input::RETURN});
+    });
+    const auto chosen = SelectFromHistory(false);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, "third");
+    EXPECT_EQ(Texts(LoadHistory()), (std::vector<std::string>{"first", "third"}));
+    AtNextWait([this] { Keys({input::ESC}); });
+    EXPECT_FALSE(SelectFromHistory(false).has_value());
+}
+
+}  // namespace
+}  // namespace exec
