@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "archive/archive_type.hpp"
 #include "archive/member_name.hpp"
 #include "exec/associations.hpp"
@@ -11,6 +13,7 @@
 #include "exec/command_text.hpp"
 #include "fileops/entry_commands.hpp"
 #include "frame/panel_run.hpp"
+#include "frame/settings.hpp"
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
 #include "input/line_editor.hpp"
@@ -117,11 +120,15 @@ bool ExtractCurrent(frame::LoopState& loop, ExtractedMember& out) {
     return ExtractMember(PanelArchive(*loop.panel), MemberPath(*loop.panel, cursor->entry.name), out);
 }
 
-void EditMember(frame::LoopState& loop) {
+void EditMember(frame::LoopState& loop, bool internal, bool wordProcessor) {
     ExtractedMember member;
     if (!ExtractCurrent(loop, member)) return;
     const FileStamp before = StampOf(member.Path());
-    EditFile(member.Path());
+    const frame::SetupRecord& setup = frame::Setup();
+    OpenWithProgram(wordProcessor ? std::string(setup.wordProcessorProgram, strnlen(setup.wordProcessorProgram, sizeof setup.wordProcessorProgram))
+                    : internal    ? std::string()
+                                  : std::string(setup.editorProgram, strnlen(setup.editorProgram, sizeof setup.editorProgram)),
+                    member.Path(), EditFile);
     // An edit saved into the unpacked copy would go with the private directory: it goes back.
     if (StampOf(member.Path()) != before &&
         screen::YesNoBox(1, " Put '%s' back into the archive ? ", member.Member().c_str()) == 'Y') {
@@ -133,11 +140,15 @@ void EditMember(frame::LoopState& loop) {
     Reread(loop);
 }
 
-void ViewMember(frame::LoopState& loop, bool hex) {
+void ViewMember(frame::LoopState& loop, bool hex, bool program) {
     ExtractedMember member;
     if (!ExtractCurrent(loop, member)) return;
+    const frame::SetupRecord& setup = frame::Setup();
     if (hex) {
         (void)viewer::ViewFile(member.Path(), nullptr, viewer::kOwnScreen, true, nullptr, 1);
+    } else if (program) {
+        OpenWithProgram(std::string(setup.viewerProgram, strnlen(setup.viewerProgram, sizeof setup.viewerProgram)),
+                        member.Path(), ViewFile);
     } else {
         ViewFile(member.Path());
     }
@@ -294,11 +305,16 @@ bool ArchivePanelCommand(frame::LoopState& loop, const frame::CommandEntry& entr
         case Command::ViewerProgram:
         case Command::TextView:
         case Command::HexView:
-            if (current) ViewMember(loop, entry.command == Command::HexView);
+            if (current) {
+                ViewMember(loop, entry.command == Command::HexView, entry.command == Command::ViewerProgram);
+            }
             return current;
         case Command::EditorProgram:
         case Command::InternalEditor:
-            if (current) EditMember(loop);
+        case Command::WordProcessor:
+            if (current) {
+                EditMember(loop, entry.command == Command::InternalEditor, entry.command == Command::WordProcessor);
+            }
             return current;
         case Command::QuickStart:
             QuickStartMember(loop);

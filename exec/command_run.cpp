@@ -309,6 +309,19 @@ void RestoreCurrentDirectory(const std::string& saved) {
     (void)panels::ChangeDirectory(saved);
 }
 
+void OpenWithProgram(std::string_view program, const std::string& file, FileAction internal) {
+    std::string command(TrimRight(program));
+    while (!command.empty() && command.front() == ' ') command.erase(0, 1);
+    if (command.empty()) {
+        internal(file);
+        return;
+    }
+    const bool marker = StartsWithNoCase(command, "[QDVIEW]") || StartsWithNoCase(command, "[QDEDIT]");
+    if (!marker && CheckProgramExists(command)) return;
+    if (!ExpandCommand(file, command, kCommandPartMax, true)) return;
+    RunOnConsole(command, true, false, true);
+}
+
 void RunShell() { RunOnConsole(platform::InteractiveShell(), true, true, true); }
 
 }  // namespace exec

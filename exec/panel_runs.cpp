@@ -1,6 +1,8 @@
 // The running commands of the file panels.
 #include "exec/panel_runs.hpp"
 
+#include <cstring>
+
 #include "exec/associations.hpp"
 #include "exec/command_run.hpp"
 #include "exec/command_text.hpp"
@@ -156,6 +158,36 @@ void RunUserFunctionKey(frame::LoopState& loop, int index) {
     options.appendName = true;
     (void)RunCommandList(command, CurrentName(loop), options);
     RereadAfterCommand(loop);
+}
+
+namespace {
+
+std::string Field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+
+void OpenCurrentWith(frame::LoopState& loop, const std::string& program, FileAction internal) {
+    const std::string name = CurrentName(loop);
+    if (name.empty() || IsDirectory(loop.panel->cursor)) return;
+    OpenWithProgram(program, name, internal);
+    if (frame::Option(kOptionRefreshAfterCommand)) {
+        RereadAfterCommand(loop);
+    } else {
+        loop.fullRedraw = true;
+    }
+}
+
+}  // namespace
+
+void RunViewerProgram(frame::LoopState& loop) {
+    OpenCurrentWith(loop, Field(frame::Setup().viewerProgram, sizeof frame::Setup().viewerProgram), ViewFile);
+}
+
+void RunEditorProgram(frame::LoopState& loop) {
+    OpenCurrentWith(loop, Field(frame::Setup().editorProgram, sizeof frame::Setup().editorProgram), EditFile);
+}
+
+void RunWordProcessor(frame::LoopState& loop) {
+    OpenCurrentWith(loop, Field(frame::Setup().wordProcessorProgram, sizeof frame::Setup().wordProcessorProgram),
+                    EditFile);
 }
 
 void InstallRunHooks() {

@@ -14,6 +14,10 @@ void RunCurrentFile(frame::LoopState& loop);
 void RunFromHistory(frame::LoopState& loop);
 void ShellCommand(frame::LoopState& loop);
 void RunUserFunctionKey(frame::LoopState& loop, int index);
+// The viewer, editor and word-processor programs of Setup with the current file.
+void RunViewerProgram(frame::LoopState& loop);
+void RunEditorProgram(frame::LoopState& loop);
+void RunWordProcessor(frame::LoopState& loop);
 
 // Connects the history to the line editor and the key translation.
 void InstallRunHooks();

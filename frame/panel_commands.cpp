@@ -595,6 +595,15 @@ void Dispatch(LoopState& loop, int key) {
             if (entry->scope == Scope::Current) exec::RunCurrentFile(loop);
             break;
         case Command::History: exec::RunFromHistory(loop); break;
+        case Command::ViewerProgram:
+            if (entry->scope == Scope::Current) exec::RunViewerProgram(loop);
+            break;
+        case Command::EditorProgram:
+            if (entry->scope == Scope::Current) exec::RunEditorProgram(loop);
+            break;
+        case Command::WordProcessor:
+            if (entry->scope == Scope::Current) exec::RunWordProcessor(loop);
+            break;
         case Command::Shell: exec::ShellCommand(loop); break;
         case Command::UserFunctionKey: exec::RunUserFunctionKey(loop, entry->argument); break;
         case Command::Compress: exec::CompressFiles(loop, entry->scope == Scope::Selected); break;

@@ -233,3 +233,25 @@ TEST_F(CommandRunTest, AUserFunctionKeyRunsItsCommandWithTheCurrentName) {
 
 }  // namespace
 }  // namespace exec
+
+namespace exec {
+namespace {
+
+TEST_F(CommandRunTest, F3RunsTheViewerProgramWithTheNameQuoted) {
+    std::snprintf(frame::Setup().viewerProgram, sizeof frame::Setup().viewerProgram, "%s",
+                  "sh -c 'cat \"$0\" > seen'");
+    std::ofstream(dir_ / "x;touch P;'y") << "hostile content\n";
+    Then([this] { Keys({END, F3}); });
+    Then([this] {
+        std::ifstream in(dir_.Path() / "seen");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "hostile content\n") << Dump();
+        EXPECT_FALSE(Exists("P"));
+        Keys({ESC});
+    });
+    Then([this] { Keys({'y'}); });
+    RunPanels();
+}
+
+}  // namespace
+}  // namespace exec
