@@ -511,6 +511,11 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     PlaceCursorOn(panel, head);
     if (panel.next) PlaceCursorOn(*panel.next, *panel.next->list);
     DrawLoopScreen(loop);
+    // Settings saved with all windows off: the mode starts over the panels just opened.
+    if (Setup().allWindowsOff && Hooks().toggleAllWindows) {
+        Setup().allWindowsOff = 0;
+        Dispatch(loop, Hooks().toggleAllWindows(panel));
+    }
 
     while (!loop.quit) OnePass(loop);
 

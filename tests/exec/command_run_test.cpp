@@ -255,3 +255,34 @@ TEST_F(CommandRunTest, F3RunsTheViewerProgramWithTheNameQuoted) {
 
 }  // namespace
 }  // namespace exec
+
+namespace exec {
+namespace {
+
+TEST_F(CommandRunTest, AllWindowsOffRunsCommandsOnTheUserScreenUntilCtrlO) {
+    Then([this] { Keys({frame::keys::CTRL_O}); });
+    Then([this] {
+        EXPECT_TRUE(Console().UserScreenShown());
+        EXPECT_NE(Console().UserText().find(dir_.Path().string() + ">"), std::string::npos);
+        Type("touch from-user-screen");
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_TRUE(Exists("from-user-screen"));
+        // The output of the command stays: the user screen is shown again after the run.
+        EXPECT_TRUE(Console().UserScreenShown());
+        EXPECT_EQ(frame::Setup().allWindowsOff, 1);
+        Keys({frame::keys::CTRL_O});
+    });
+    Then([this] {
+        EXPECT_FALSE(Console().UserScreenShown());
+        EXPECT_EQ(frame::Setup().allWindowsOff, 0);
+        // The panels were read again and show the new file.
+        EXPECT_NE(Dump().find("from-user"), std::string::npos) << Dump();
+    });
+    ThenQuit();
+    RunPanels();
+}
+
+}  // namespace
+}  // namespace exec
