@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "editor/editor.hpp"
 #include "exec/command_text.hpp"
 #include "exec/history.hpp"
 #include "frame/panel_loop.hpp"
@@ -55,17 +56,6 @@ bool IsDriveLetter(char c) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     platform::Drive drive;
     return c >= 'A' && c <= 'Z' && platform::FindDrive(c - 'A' + 1, drive);
-}
-
-// A program of the environment run with one file on the console.
-void RunWithFile(const char* variable, const char* alternative, const char* fallback, const std::string& path) {
-    std::string program;
-    if (!platform::EnvironmentValue(variable, program) || program.empty()) {
-        if (alternative == nullptr || !platform::EnvironmentValue(alternative, program) || program.empty()) {
-            program = fallback;
-        }
-    }
-    RunOnConsole(program + " " + QuoteForPlace(path, QuotePlace::Outside), true, false, true);
 }
 
 int ReadAnyKey() {
@@ -144,9 +134,10 @@ void ViewFile(const std::string& path) {
 void EditFile(const std::string& path) {
     if (gEditor) {
         gEditor(path);
-    } else {
-        RunWithFile("VISUAL", "EDITOR", "vi", path);
+        return;
     }
+    std::string name = path;
+    (void)editor::EditFile(name, 0, true);
 }
 
 void SetPanelDirectories(std::string_view first, std::string_view second) {

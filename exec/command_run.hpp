@@ -9,9 +9,8 @@
 
 namespace exec {
 
-// The viewer and editor the markers "[QDVIEW]" and "[QDEDIT]" name: the built-in viewer, and the
-// editor (VISUAL, EDITOR, else vi) on the console until the built-in editor is set; tests set
-// their own.
+// The viewer and editor the markers "[QDVIEW]" and "[QDEDIT]" name: the built-in ones, unless a
+// test sets its own.
 using FileAction = void (*)(const std::string& path);
 void SetInternalViewer(FileAction view);
 void SetInternalEditor(FileAction edit);

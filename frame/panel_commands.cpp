@@ -2,8 +2,10 @@
 // and leave the loop. Keys without a command, and commands whose subsystem the program does not
 // have, are ignored.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "editor/editor.hpp"
 #include "exec/archive_runs.hpp"
 #include "exec/panel_runs.hpp"
 #include "exec/user_menu.hpp"
@@ -27,6 +29,7 @@
 #include "panels/drive_window.hpp"
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
+#include "platform/user_file.hpp"
 #include "screen/box.hpp"
 #include "tools/compare.hpp"
 #include "tools/print.hpp"
@@ -420,6 +423,30 @@ void EditCurrentAttributes(LoopState& loop) {
     Redraw(loop);
 }
 
+// The internal editor on the file under the cursor; the list is read again afterwards, since the
+// file's size and time may have changed.
+void EditCurrentFile(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    if (!p.cursor || panels::IsErrorEntry(p.cursor) || IsDirectory(p.cursor)) return;
+    if (p.archiveType != 0) return;
+    std::string name = platform::JoinPath(std::string(p.path), std::string(p.cursor->entry.name));
+    (void)editor::EditFile(name, 0, true);
+    loop.post = PostAction::Reread;
+    loop.placement = 1;
+    loop.otherAction = 2;
+    loop.fullRedraw = true;
+}
+
+// 'e' runs the editor program; with none configured, or one that does not exist, the internal
+// editor.
+bool NoEditorProgram() {
+    const std::string program(Setup().editorProgram, strnlen(Setup().editorProgram, sizeof Setup().editorProgram));
+    if (program.empty()) return true;
+    const std::string command = program.substr(0, program.find(' '));
+    if (command.find('/') != std::string::npos) return !platform::FileExists(command);
+    return false;
+}
+
 void MoveCursor(LoopState& loop, int delta) {
     FilePanel& p = *loop.panel;
     DrawCursorLine(p, false);
@@ -572,6 +599,17 @@ void Dispatch(LoopState& loop, int key) {
         case Command::Attributes:
             if (entry->scope == Scope::Current) EditCurrentAttributes(loop);
             break;
+        case Command::InternalEditor:
+            if (entry->scope == Scope::Current) EditCurrentFile(loop);
+            break;
+        case Command::EditorProgram:
+            if (entry->scope != Scope::Current) break;
+            if (NoEditorProgram()) {
+                EditCurrentFile(loop);
+            } else {
+                exec::RunEditorProgram(loop);
+            }
+            break;
         case Command::About: About(); break;
         case Command::OpenArchive: OpenArchive(loop); break;
         case Command::TextView:
@@ -597,9 +635,6 @@ void Dispatch(LoopState& loop, int key) {
         case Command::History: exec::RunFromHistory(loop); break;
         case Command::ViewerProgram:
             if (entry->scope == Scope::Current) exec::RunViewerProgram(loop);
-            break;
-        case Command::EditorProgram:
-            if (entry->scope == Scope::Current) exec::RunEditorProgram(loop);
             break;
         case Command::WordProcessor:
             if (entry->scope == Scope::Current) exec::RunWordProcessor(loop);

@@ -1,8 +1,9 @@
-// The sort mode choice and " ^Save setup ".
+// The sort mode choice, " ^Save setup ", and the companion files opened in the editor.
 #include "frame/setup_dialogs.hpp"
 
 #include <array>
 
+#include "editor/editor.hpp"
 #include "frame/commands.hpp"
 #include "frame/panel_run.hpp"
 #include "frame/settings.hpp"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int kSetupSave = 11;
 constexpr int kSetupSort = 12;
+constexpr int kSetupPreferences = 15;
+constexpr int kSetupArchiver = 26;
 constexpr int kSortTopic = 200;
 
 // The choice's item codes carry the sort mode plus one, so that 0 stays "nothing chosen".
@@ -54,6 +57,13 @@ int SetupDispatch(int setupNumber) {
                 }
             }
             break;
+        case kSetupPreferences:
+        case kSetupArchiver: {
+            // The file-type associations and the archiver definitions are edited as text.
+            std::string name = CompanionPath(setupNumber == kSetupPreferences ? ".pre" : ".ase");
+            (void)editor::EditFile(name, 0, false);
+            break;
+        }
         case kSetupSave:
             if (!SaveSettings(SettingsPath())) screen::MessageBox("The settings could not be saved:\n%s", SettingsPath().c_str());
             break;

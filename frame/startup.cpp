@@ -1,6 +1,9 @@
 // Start-up in its fixed order, the loop of panel runs and the shutdown.
 #include "frame/startup.hpp"
 
+#include "editor/editor.hpp"
+#include "editor/viewer_colouring.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -296,8 +299,12 @@ int RunMainLoop(StartupState& state, PanelRunFn panelRun) {
         OpenTitleWindows(title, os, state.osText);
         input::FlushKeys();
         result = 0;
-        // A file to edit is kept for the editor; until it exists the panels run as usual.
-        if (state.userMenuFirst) {
+        if (state.fileToEdit) {
+            // The program only edits this file and ends.
+            std::string name = *state.fileToEdit;
+            (void)editor::EditFile(name, 0, false);
+            result = kRunSkipped;
+        } else if (state.userMenuFirst) {
             menus::SetStandAlone(true);
             if (gUserMenu != nullptr) gUserMenu(state.settingsPath);
             menus::SetStandAlone(false);
@@ -323,6 +330,7 @@ int RunProgram(int argc, char** argv, PanelRunFn panelRun) {
         if (*start && platform::FullPath(**start, full) == platform::OsError::NoError) *start = full;
     }
     state.osText = OsText();
+    editor::InstallViewerColouring();
 
     std::string qd;
     const bool qdSet = platform::EnvironmentValue("QD", qd);

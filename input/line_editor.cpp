@@ -101,9 +101,12 @@ void LineEdit::ShowLine() {
     if (!redraw_) return;
     EditContext& c = *context_;
     const int offset = c.horizontalOffset;
-    if (pos_ - offset > fieldWidth_ || pos_ < offset) {
-        c.horizontalOffset = pos_ < offset ? pos_ : pos_ - fieldWidth_;
-        c.scrollDirection = pos_ < offset ? -1 : 1;
+    // The view and the cursor count cells: a TAB reaches the next multiple of 8.
+    int cell = 0;
+    for (int i = 0; i < pos_; ++i) cell += text_[i] == U'\t' ? 8 - cell % 8 : CellsOf(text_[i]);
+    if (cell - offset > fieldWidth_ || cell < offset) {
+        c.horizontalOffset = cell < offset ? cell : cell - fieldWidth_;
+        c.scrollDirection = cell < offset ? -1 : 1;
         c.redrawMode = kRedrawScroll;
         redraw_(c);
     }
@@ -118,7 +121,7 @@ void LineEdit::ShowLine() {
     c.cursorColumn = pos_ + 1;
     c.redrawMode = kRedrawCursor;
     redraw_(c);
-    screen::SetWindowCursor(fieldCol_ + pos_ - c.horizontalOffset, row_);
+    screen::SetWindowCursor(fieldCol_ + cell - c.horizontalOffset, row_);
 }
 
 void LineEdit::Show() {

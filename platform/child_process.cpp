@@ -134,6 +134,8 @@ int RunCommandProcessor(const std::string& command, ChildOutput output) {
     return Spawn({CommandProcessor(), "-c", command}, output);
 }
 
+int RunShellCommand(const std::string& command) { return RunCommandProcessor(command, ChildOutput::Inherit); }
+
 int RunProgram(const std::vector<std::string>& arguments, ChildOutput output) {
     return Spawn(arguments, output);
 }

@@ -25,6 +25,8 @@ std::string InteractiveShell();
 // Runs the command processor with "-c" and the command and waits for it. Returns the exit status
 // (128 + the signal for a child that a signal ended), or -1 when it could not be started.
 int RunCommandProcessor(const std::string& command, ChildOutput output);
+// The command processor with the command, its output and input the program's own descriptors.
+int RunShellCommand(const std::string& command);
 // Runs a program (looked up on PATH when the first argument has no "/") with its arguments.
 int RunProgram(const std::vector<std::string>& arguments, ChildOutput output);
 

@@ -123,7 +123,9 @@ BoxPlace PlaceBox(std::string_view text, int extraRows) {
     const ScreenState& s = Screen();
     BoxPlace place{};
     const int longest = LongestLine(text);
-    place.width = longest + 1 > 30 ? longest + 3 : 30;
+    // At least 30 columns, and always wide enough for the longest line: a line of 28 or 29
+    // characters would otherwise be cut in a 30-column box.
+    place.width = std::max(longest + 3, 30);
     place.height = CountLines(text) + extraRows;
     place.col = std::max((s.screenCols - place.width) / 2, 1);
     place.row = place.height + 15 < s.screenRows ? 15 : std::max((s.screenRows - place.height) / 2, 1);

@@ -16,36 +16,35 @@ using platform::OsError;
 constexpr std::size_t kPrintBlock = 1000;
 constexpr char kFormFeed = 0x0C;
 
-// The open printer: a device or file, or the input of a command.
-class PrinterOutput {
-  public:
-    bool Open(const std::string& target, bool fromEnvironment) {
-        if (!target.empty() && target[0] == '|') {
-            piped_ = true;
-            return pipe_.Start(target.substr(1)) == OsError::NoError;
-        }
-        // Only a file the user named may be created; a device path never is.
-        return platform::OpenOutput(target, fromEnvironment, file_) == OsError::NoError;
-    }
-    bool Write(const char* data, std::size_t count) {
-        std::size_t written = 0;
-        const OsError error = piped_ ? pipe_.Write(data, count, written) : platform::WriteAll(file_, data, count, written);
-        return error == OsError::NoError && written == count;
-    }
-    // Closes the output: false when the last data did not arrive or the command failed.
-    bool Close() { return piped_ ? pipe_.Finish() : file_.Close() == OsError::NoError; }
-
-  private:
-    bool piped_ = false;
-    platform::PlainFile file_;
-    platform::CommandPipe pipe_;
-};
-
 std::string EnvironmentName(int port) {
     return "QD_LPT" + std::to_string(port);
 }
 
 }  // namespace
+
+bool PrinterOutput::OpenPort(int port) {
+    std::string named;
+    const bool fromEnvironment =
+        platform::EnvironmentValue(EnvironmentName(port).c_str(), named) && !named.empty();
+    target_ = PrinterTarget(port);
+    if (!target_.empty() && target_[0] == '|') {
+        piped_ = true;
+        return pipe_.Start(target_.substr(1)) == OsError::NoError;
+    }
+    // Only a file the user named may be created; a device path never is.
+    return platform::OpenOutput(target_, fromEnvironment, file_) == OsError::NoError;
+}
+
+bool PrinterOutput::Write(const char* data, std::size_t count) {
+    std::size_t written = 0;
+    const OsError error =
+        piped_ ? pipe_.Write(data, count, written) : platform::WriteAll(file_, data, count, written);
+    return error == OsError::NoError && written == count;
+}
+
+bool PrinterOutput::Close() {
+    return piped_ ? pipe_.Finish() : file_.Close() == OsError::NoError;
+}
 
 int PrinterPort() {
     std::uint16_t& port = frame::Setup().printerPort;
@@ -67,14 +66,10 @@ int PrintFile(std::string_view path) {
     }
     screen::TextWindow* box = nullptr;
     screen::InfoBox(box, " Printing... \n Canchel with ESC ");
-    const int port = PrinterPort();
-    std::string ignored;
-    const bool named = platform::EnvironmentValue(EnvironmentName(port).c_str(), ignored) && !ignored.empty();
-    const std::string target = PrinterTarget(port);
     PrinterOutput printer;
-    if (!printer.Open(target, named)) {
+    if (!printer.OpenPort(PrinterPort())) {
         screen::CloseInfoBox(box);
-        screen::MessageBox("File open error %s \n", target.c_str());
+        screen::MessageBox("File open error %s \n", printer.Target().c_str());
         return 0;
     }
     input::EscapeWatch watch;

@@ -6,7 +6,27 @@
 #include <string>
 #include <string_view>
 
+#include "platform/plain_file.hpp"
+
 namespace tools {
+
+// An open printer port: a device or file, or the input of a command.
+class PrinterOutput {
+  public:
+    // Opens port n where PrinterTarget sends it; false when it cannot be opened.
+    bool OpenPort(int port);
+    bool Write(const char* data, std::size_t count);
+    bool Write(std::string_view data) { return Write(data.data(), data.size()); }
+    // Closes the output: false when the last data did not arrive or the command failed.
+    bool Close();
+    const std::string& Target() const { return target_; }
+
+  private:
+    std::string target_;
+    bool piped_ = false;
+    platform::PlainFile file_;
+    platform::CommandPipe pipe_;
+};
 
 // The printer port in use: the setting when it lies from 1 to 8; otherwise 1, stored back.
 int PrinterPort();

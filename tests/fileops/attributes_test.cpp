@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "screen/mouse.hpp"
+#include "tests/support/script_steps.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -104,7 +104,7 @@ class AttributesTest : public ScreenTest {
         return path;
     }
     // Each step runs when the program waits for a key the script does not have yet.
-    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    void Then(std::function<void()> step) { script_.Then(std::move(step)); }
     bool ScreenHas(const std::string& text) const { return Dump().find(text) != std::string::npos; }
     // Without root a file without write permission cannot be opened for writing, which the dialog
     // reports before it opens.
@@ -117,24 +117,15 @@ class AttributesTest : public ScreenTest {
     }
     bool Run(const std::string& path, std::uint32_t attributes = 0) {
         const bool written = EditAttributes(path, attributes);
-        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps did not run";
+        EXPECT_EQ(script_.Left(), 0u) << " steps did not run";
         return written;
     }
 
     testsupport::TempDir dir_{"qd-attributes"};
 
   private:
-    void NextStep() {
-        if (steps_.empty()) {
-            ADD_FAILURE() << "the dialog waits for a key no step gives\n" << Dump();
-            Keys({ESC, ESC, ESC});
-            return;
-        }
-        auto step = std::move(steps_.front());
-        steps_.pop_front();
-        step();
-    }
-    std::deque<std::function<void()>> steps_;
+    void NextStep() { script_.Next(Dump(), [this] { Keys({ESC, ESC, ESC}); }); }
+    testsupport::ScriptSteps script_;
 };
 
 TEST_F(AttributesTest, ShowsTimeDateAndAttributes) {

@@ -1,5 +1,4 @@
 // F1 in the dialogs of the panel commands shows the command's help topic.
-#include <deque>
 #include <functional>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "input/keys.hpp"
 #include "menus/help.hpp"
 #include "platform/drives.hpp"
+#include "tests/support/script_steps.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -40,7 +40,7 @@ protected:
         platform::SetCurrentDirectory(saved_);
         ScreenTest::TearDown();
     }
-    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    void Then(std::function<void()> step) { script_.Then(std::move(step)); }
     // F1 at the next wait shows the help window with this title.
     void ThenHelpShows(int topic) {
         Then([this] { Keys({F1}); });
@@ -52,24 +52,15 @@ protected:
     void Run() {
         const std::string path = dir_.Path().string();
         frame::PanelRun(frame::kInitialRunMode, 3, &path, &path);
-        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps did not run";
+        EXPECT_EQ(script_.Left(), 0u) << " steps did not run";
     }
 
     testsupport::TempDir dir_{"qd-topics"};
     testsupport::TempDir settings_{"qd-settings"};
 
 private:
-    void NextStep() {
-        if (steps_.empty()) {
-            ADD_FAILURE() << "the panels wait for a key no step gives\n" << Dump();
-            Keys({ESC, 'y'});
-            return;
-        }
-        auto step = std::move(steps_.front());
-        steps_.pop_front();
-        step();
-    }
-    std::deque<std::function<void()>> steps_;
+    void NextStep() { script_.Next(Dump(), [this] { Keys({ESC, 'y'}); }); }
+    testsupport::ScriptSteps script_;
     std::string saved_;
 };
 

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,6 +23,7 @@
 #include "screen/video.hpp"
 #include "tests/archive/archive_test_support.hpp"
 #include "tests/archive/zip_builder.hpp"
+#include "tests/support/script_steps.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -59,7 +59,7 @@ protected:
         platform::SetCurrentDirectory(saved_);
         ScreenTest::TearDown();
     }
-    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    void Then(std::function<void()> step) { script_.Then(std::move(step)); }
     // Ends the run: Esc and Yes at the exit question.
     void ThenQuit() {
         Then([this] { Keys({ESC}); });
@@ -70,7 +70,7 @@ protected:
     }
     int Run(int layout = 3) {
         const int result = frame::PanelRun(frame::kInitialRunMode, layout, &path_, &path_);
-        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps did not run";
+        EXPECT_EQ(script_.Left(), 0u) << " steps did not run";
         return result;
     }
     // The first status line of the left panel (screen row 20 at 80 x 25).
@@ -81,17 +81,8 @@ protected:
     std::string path_;
 
 private:
-    void NextStep() {
-        if (steps_.empty()) {
-            ADD_FAILURE() << "the panels wait for a key no step gives\n" << Dump();
-            Keys({ESC, 'y'});
-            return;
-        }
-        auto step = std::move(steps_.front());
-        steps_.pop_front();
-        step();
-    }
-    std::deque<std::function<void()>> steps_;
+    void NextStep() { script_.Next(Dump(), [this] { Keys({ESC, 'y'}); }); }
+    testsupport::ScriptSteps script_;
     std::string saved_;
 };
 

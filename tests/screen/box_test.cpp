@@ -1,5 +1,8 @@
 #include "screen/box.hpp"
 
+#include <algorithm>
+#include <string>
+
 #include "input/keys.hpp"
 #include "screen/mouse.hpp"
 #include "tests/support/screen_test.hpp"
@@ -21,9 +24,20 @@ TEST_F(BoxTest, PlacementOfCentredBoxes) {
     EXPECT_EQ(wide.width, 44);  // 41 characters with the line feed, plus 3
     EXPECT_EQ(wide.height, 6);
     EXPECT_EQ(wide.col, 18);
+    // Lines of 28 and 29 characters fit: the box grows past 30 columns rather than cut them.
+    for (int length : {27, 28, 29}) EXPECT_EQ(PlaceBox("\n" + std::string(length, 'x'), 4).width, std::max(length + 3, 30));
     StartScreen(80, 18);
     const BoxPlace tall = PlaceBox("a\nb\nc", 4);
     EXPECT_EQ(tall.row, (18 - 7) / 2);
+}
+
+TEST_F(BoxTest, AMessageLineOf29CharactersIsShownWhole) {
+    const std::string line = "Error : File ro not deleted !";
+    AtNextWait([&] {
+        EXPECT_NE(Dump().find(line), std::string::npos) << Dump();
+        Keys({'x'});
+    });
+    EXPECT_EQ(MessageBox("\n%s", line.c_str()), 'x');
 }
 
 TEST_F(BoxTest, MessageBoxShowsWaitsAndRestores) {

@@ -2,7 +2,6 @@
 // split, build and print.
 #pragma once
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +15,7 @@
 #include "frame/startup.hpp"
 #include "input/keys.hpp"
 #include "platform/drives.hpp"
+#include "tests/support/script_steps.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -70,7 +70,7 @@ protected:
         platform::SetCurrentDirectory(saved_);
         ScreenTest::TearDown();
     }
-    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    void Then(std::function<void()> step) { script_.Then(std::move(step)); }
     // A step that expects a text on the screen and answers with keys.
     void ThenShows(const std::string& text, std::initializer_list<int> answer) {
         std::vector<int> keys(answer);
@@ -92,7 +92,7 @@ protected:
     }
     int Run(const std::string& left, const std::string& right) {
         const int result = frame::PanelRun(frame::kInitialRunMode, 3, &left, &right);
-        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps did not run";
+        EXPECT_EQ(script_.Left(), 0u) << " steps did not run";
         return result;
     }
     // The screen row of the left (col 1) or right (col 41) panel whose line starts with text; -1
@@ -109,17 +109,8 @@ protected:
     testsupport::TempDir settings_{"qd-settings"};
 
 private:
-    void NextStep() {
-        if (steps_.empty()) {
-            ADD_FAILURE() << "the panels wait for a key no step gives\n" << Dump();
-            Keys({input::ESC, 'y'});
-            return;
-        }
-        auto step = std::move(steps_.front());
-        steps_.pop_front();
-        step();
-    }
-    std::deque<std::function<void()>> steps_;
+    void NextStep() { script_.Next(Dump(), [this] { Keys({input::ESC, 'y'}); }); }
+    testsupport::ScriptSteps script_;
     std::string saved_;
 };
 

@@ -1,0 +1,74 @@
+// Reading and replacing a user's file as the editor does it: the whole file read from a regular
+// file only, and a replacement written into a temporary file beside the target that takes the
+// target's place only once it is complete, so a full disk or a size limit never harms the original.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/os_error.hpp"
+
+namespace platform {
+
+// Results of ReadUserFile beyond the OsError codes.
+enum class ReadResult : int {
+    Ok = 0,
+    Missing = 1,
+    OpenFailed = 2,
+    NotRegular = 3,
+    ReadFailed = 4,
+    Cancelled = 5
+};
+
+// Reads the whole regular file at path into data. keepGoing, when given, is asked between blocks
+// and ends the read with Cancelled when it returns false. A FIFO, socket, device or directory is
+// never read (NotRegular); a missing file is Missing, any other failure to open OpenFailed, a
+// failing read ReadFailed (data then holds what was read).
+ReadResult ReadUserFile(const std::string& path, std::string& data,
+                        const std::function<bool()>& keepGoing = {});
+
+// True when path exists (following links).
+bool FileExists(const std::string& path);
+// True when an existing file may not be written: it carries no write permission for anyone, or
+// the caller's access is refused (a read-only volume, another owner).
+bool IsReadOnlyFile(const std::string& path);
+// The file that writing path really changes: the target of a symbolic link, else path.
+std::string WrittenPath(const std::string& path);
+
+// A replacement of a file under construction. Open creates the temporary file in the target's
+// directory (with the permission bits and, where allowed, the owner and extended attributes of an
+// existing target);
+// Write appends; Commit makes the data durable and renames it over the target. Destroying an
+// uncommitted replacement removes the temporary file and leaves the target as it was.
+class FileReplacement {
+  public:
+    FileReplacement() = default;
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    [[nodiscard]] OsError Open(const std::string& path);
+    [[nodiscard]] bool Write(std::string_view data);
+    [[nodiscard]] OsError Commit();
+    void Abort();
+
+  private:
+    int fd_ = -1;
+    int error_ = 0;
+    std::string target_;
+    std::string temporary_;
+};
+
+// Makes backup hold the present content of path: a second name for the same file when the file
+// system allows it (the original is then replaced, not rewritten, so the backup keeps the old
+// content with its bits), else a copy. An old file of the backup name is replaced.
+[[nodiscard]] OsError BackupFile(const std::string& path, const std::string& backup);
+
+// Writes data into the file named temporary, makes it durable and renames it over path, so that
+// path always holds a whole file. On failure the temporary file is removed and path is untouched.
+[[nodiscard]] OsError ReplaceThrough(const std::string& temporary, const std::string& path,
+                                     std::string_view data);
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The editor in a real terminal: F4 on a file of the panel opens it, typed text is saved with F2
+# and the editor is left with Esc, back to the panels; a file given as the argument opens the
+# editor at once and the program ends when it is left.
+set -u
+build=$1
+source "$(dirname "$0")/lib.sh"
+tmp=$(mktemp -d)
+qd="$tmp/settings"
+mkdir -p "$qd" "$tmp/work"
+printf 'first line\n\tsecond\n' > "$tmp/work/notes.txt"
+program="$build/quilldeck"
+
+tmux_start 80 25
+tmux_type "export QD=$(printf %q "$qd"); cd $(printf %q "$tmp/work") && clear && $(printf %q "$program")"
+tmux_keys Enter
+wait_for '1Help +2Menue'
+tmux_keys Down F4
+wait_for 'TOP OF FILE'
+expect_match "$(screen_row 0)" "notes\\.txt +Line 1 +Row 1 +INSERT" "status row"
+expect_match "$(screen_row 3)" "^        second" "the TAB shown to column 8"
+tmux_keys End
+tmux_type " changed"
+tmux_keys F2
+wait_for 'Filename :'
+tmux_keys Enter
+wait_for_gone() { for _ in $(seq 100); do screen_text | grep -q "$1" || return 0; sleep 0.05; done; fail "still shown: $1"; }
+wait_for_gone 'Filename :'
+tmux_keys Escape
+wait_for '1Help +2Menue'
+expect_eq "$(cat "$tmp/work/notes.txt")" "$(printf 'first line changed\n\tsecond')" "saved text"
+tmux_keys Escape
+wait_for 'Exit QUILLDECK'
+tmux_keys y
+wait_for '^qd\$ ?$'
+
+# The file argument: the editor at once, and the shell again when it is left.
+tmux_type "clear; $(printf %q "$program") notes.txt; echo ended-\$?"
+tmux_keys Enter
+wait_for 'TOP OF FILE'
+expect_match "$(screen_row 2)" "^first line changed" "the file of the argument"
+tmux_keys Escape
+wait_for '^ended-'
+tmux_stop
+rm -rf "$tmp"
+finish
