@@ -248,3 +248,48 @@ TEST_F(ArchiveRunsTest, F5CopiesAMemberOutOfAnArchivePanel) {
 
 }  // namespace
 }  // namespace exec
+
+namespace exec {
+namespace {
+
+TEST_F(ArchiveRunsTest, F3ShowsAMemberInTheViewerAndLeavesNoTemporaryFiles) {
+    if (!HaveTool("zip")) GTEST_SKIP() << "no zip";
+    ASSERT_TRUE(Pack(kTools[0]));
+    testsupport::TempDir temporary("qd-arc-tmp");
+    const char* savedTmp = std::getenv("TMP");
+    const std::string restoreTmp = savedTmp ? savedTmp : "";
+    setenv("TMP", temporary.Path().c_str(), 1);
+    bool shown = false;
+    std::vector<std::function<void()>> steps = {
+        [&] { Keys({DOWN, RETURN}); },
+        [&] { Keys({DOWN, F3}); },
+        [&] {
+            // The viewer's title names the unpacked copy; its first row is the member's text.
+            shown = Dump().find("/docs/inner.txt") != std::string::npos && Shows(0, 1, {"inner "});
+            EXPECT_FALSE(fs::is_empty(temporary.Path())) << "the member is unpacked while it is shown";
+            Keys({ESC});
+        },
+        [&] { Keys({ESC}); },
+    };
+    std::size_t step = 0;
+    Console().OnStarved([&] {
+        if (step >= steps.size()) {
+            ADD_FAILURE() << Dump();
+            Keys({ESC});
+            return;
+        }
+        steps[step++]();
+    });
+    (void)frame::OpenArchivePanel(frame::kInitialRunMode, 0, "t.zip");
+    Console().OnStarved(nullptr);
+    if (savedTmp) {
+        setenv("TMP", restoreTmp.c_str(), 1);
+    } else {
+        unsetenv("TMP");
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(fs::is_empty(temporary.Path())) << "the private directory stays";
+}
+
+}  // namespace
+}  // namespace exec
