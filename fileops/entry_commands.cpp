@@ -1,10 +1,13 @@
 // The single-entry file commands.
 #include "fileops/entry_commands.hpp"
 
+#include <optional>
+
 #include "fileops/copy.hpp"
 #include "fileops/delete.hpp"
 #include "fileops/move.hpp"
 #include "fileops/paths.hpp"
+#include "frame/panel_run.hpp"
 #include "frame/settings.hpp"
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
@@ -14,6 +17,7 @@
 #include "screen/box.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
+#include "tree/tree_window.hpp"
 
 namespace fileops {
 
@@ -24,10 +28,19 @@ constexpr int kPromptLength = 80;
 constexpr int kRenameLength = 260;
 
 // "Destination :" with the default destination; true with destination set to a full directory path.
+// Left with another key than Enter and Esc, or with a path that was not taken, the destination is
+// chosen in the directory tree.
 bool AskDestinationPath(std::string_view defaultDestination, std::string& destination) {
     std::string& buffer = DestinationBuffer();
     if (!defaultDestination.empty()) buffer = defaultDestination;
-    if (PromptAndCreatePath(buffer, "Destination :") != 1) return false;
+    const int answer = PromptAndCreatePath(buffer, "Destination :");
+    if (answer == 27) return false;
+    if (answer != 1) {
+        const panels::FilePanel* panel = frame::CurrentPanel();
+        const std::optional<std::string> chosen = panel ? tree::ChooseDirectory(*panel) : std::nullopt;
+        if (!chosen) return false;
+        buffer = *chosen;
+    }
     if (platform::FullPath(buffer, destination) != platform::OsError::NoError) return false;
     buffer = destination;
     return true;

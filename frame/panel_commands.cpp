@@ -402,8 +402,14 @@ void ApplyLayout(LoopState& loop) {
     if (loop.global || viewer::AutoviewOpen(loop.autoview)) return;
     const std::uint32_t wanted = Setup().panelLayout;
     if (first->layout == wanted) return;
-    // The cycle runs 0 -> 3 -> 0 while the program has no directory tree.
-    first->layout = wanted == panels::kLayoutTwoLists ? panels::kLayoutSingle : panels::kLayoutTwoLists;
+    // The tree-oriented list holds no directories: it is read with them again.
+    if (first->layout == panels::kLayoutTreeOriented) loop.post = PostAction::Reread;
+    // One step back in the cycle, then the cycle: the panel ends in the stored layout (2 gives 1).
+    switch (wanted) {
+        case panels::kLayoutSingle: first->layout = panels::kLayoutTwoLists; break;
+        case panels::kLayoutTwoLists: first->layout = panels::kLayoutTree; break;
+        default: first->layout = panels::kLayoutSingle; break;
+    }
     CycleLayout(loop);
 }
 
@@ -618,6 +624,7 @@ void Dispatch(LoopState& loop, int key) {
             break;
         case Command::Autoview: ToggleAutoview(loop); break;
         case Command::QuickSearch: QuickSearch(loop); break;
+        case Command::Tree: TreeCommand(loop); break;
         case Command::Print:
             if (entry->scope == Scope::Current) PrintCurrentFile(loop);
             break;

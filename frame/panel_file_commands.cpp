@@ -56,6 +56,7 @@ void DropCurrent(LoopState& loop) {
 
 void MakeDirectoryInPanel(LoopState& loop) {
     if (!fileops::MakeDirectoryCommand()) return;
+    TreeFollowsDirectoryChange(loop);
     FilePanel& p = *loop.panel;
     loop.post = PostAction::Reread;
     loop.placement = 3;
@@ -82,6 +83,7 @@ void DeleteCurrent(LoopState& loop) {
     const panels::FileEntry& e = p.cursor->entry;
     const fileops::EntryToDelete entry{e.name, (e.attributes & panels::kAttrDirectory) != 0, e.isLink};
     const bool gone = fileops::DeleteCommand(entry);
+    if (entry.isDirectory && !entry.isLink) TreeFollowsDirectoryChange(loop);  // the tree drops the branch
     // A tree delete that stopped part-way may have removed some of it: the list is read again.
     if (gone) {
         DropCurrent(loop);

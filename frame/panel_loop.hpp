@@ -2,11 +2,13 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "frame/commands.hpp"
 #include "panels/file_list.hpp"
 #include "screen/window.hpp"
+#include "tree/tree.hpp"
 #include "viewer/autoview.hpp"
 
 namespace frame {
@@ -32,6 +34,9 @@ struct LoopState {
     std::string previousPath;                 // the panel's path before a nested run
     screen::TextWindow* background = nullptr; // the outermost loop's background window
     int screenGeneration = 0;                 // the screen size the windows were laid out for
+    std::unique_ptr<tree::DirectoryTree> tree;  // the tree of the layouts 1 and 2
+    bool treeFocus = false;                   // the tree column has the focus
+    std::string treeShown;                    // the directory the tree column was drawn for
     viewer::Autoview autoview;                // the autoview window, while it is on
 };
 
@@ -82,6 +87,23 @@ void CycleLayout(LoopState& loop);
 // A typed path made full ("~", drive letters, relative paths); the text itself when it cannot be.
 std::string ResolvedPath(const std::string& text);
 
+// The tree column of the layouts 1 and 2, beside the list: opened with the list windows, drawn
+// with the current directory marked, and given the focus by TAB. RunTreeFocus runs it with the
+// focus until it ends and returns the key the loop must carry out (0 for none); it leaves the
+// follow-up for the list in the loop.
+bool HasTreeColumn(const LoopState& loop);
+void OpenTreeColumn(LoopState& loop);
+void CloseTreeColumn(LoopState& loop);
+void DrawTreeColumn(LoopState& loop);
+int RunTreeFocus(LoopState& loop);
+// After the list was read in the list-and-tree layout: the tree takes the list's directories as
+// the subdirectories of the panel's directory.
+void TreeFollowsList(LoopState& loop);
+// A directory was made or deleted from the list: the tree reads the subdirectories of the panel's
+// directory again (the list of the tree-oriented layout holds no directories to follow).
+void TreeFollowsDirectoryChange(LoopState& loop);
+// The tree command: the focus to the tree column, or the stand-alone tree window.
+void TreeCommand(LoopState& loop);
 // The viewer in the panels: the file under the cursor on the whole screen; the autoview window
 // on or off, closed, drawn for the cursor's file, and run
 // interactively (false when it is not open in two lists, so that Tab switches panels).

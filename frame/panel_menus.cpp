@@ -108,6 +108,7 @@ const MenuItem kSetupItems[] = {
     {" ^Function keys", RunSetupItem, &gSetupNumber[16], 112, 0},
     {" ^Directories", RunSetupItem, &gSetupNumber[20], 115, 0},
     {" File displa^y", RunSetupItem, &gSetupNumber[22], 117, 0},
+    {" Comm^and window", RunSetupItem, &gSetupNumber[21], 116, 0},
     {" Video^mode ", RunSetupItem, &gSetupNumber[23], 118, 0},
     {" Prin^ter ", RunSetupItem, &gSetupNumber[24], 119, 0},
     {" Arc^hiver", RunSetupItem, &gSetupNumber[26], 121, 0},

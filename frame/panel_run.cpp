@@ -114,6 +114,7 @@ void DrawLoopScreen(LoopState& loop) {
         screen::SetWindowTitle(p->window, p->window->title);
         DrawPanelList(*p, FileListLevel(), p == loop.panel);
     }
+    DrawTreeColumn(loop);
     if (Option(13)) (void)menus::RunMenuBar(PanelMenuBar(), true, 0);
 }
 
@@ -203,6 +204,11 @@ int ReadPanelKey(LoopState& loop) {
     }
     if (panels::FilePanel* other = OtherPanel(loop); other && other != &p && other->window) {
         const screen::TextWindow& w = *other->window;
+        areas.push_back({col(w.left), row(w.top), col(w.left + w.width - 1), row(w.top + w.height - 1), input::TAB,
+                         input::TAB, 0});
+    }
+    if (loop.tree && loop.tree->window) {
+        const screen::TextWindow& w = *loop.tree->window;
         areas.push_back({col(w.left), row(w.top), col(w.left + w.width - 1), row(w.top + w.height - 1), input::TAB,
                          input::TAB, 0});
     }
@@ -341,10 +347,12 @@ void OnePass(LoopState& loop) {
     DrawCursorLine(p, true);
     RememberCursor(loop);
     panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
+    if (HasTreeColumn(loop) && loop.treeShown != p.path && !loop.treeFocus) DrawTreeColumn(loop);
     AskAbortOnBreak();
     ShowAutoview(loop);
 
-    int key = ReadPanelKey(loop);
+    int key = loop.treeFocus && HasTreeColumn(loop) ? RunTreeFocus(loop) : ReadPanelKey(loop);
+    if (key == input::KEY_SHIFT_CHANGE) key = 0;  // the tree column saw a new size: the next pass lays it out
     key = TranslateLayoutKey(key, loop.commandLine, p.cursor, p, loop.userPage != 0);
     if (key != 0 && IsMenuBarHotkey(key)) {
         const int code = menus::RunMenuBar(PanelMenuBar(), false, key);
@@ -403,6 +411,7 @@ void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks) {
     }
     BuildSearchSpec(panel);
     PlaceAfterReread(loop, panel);
+    if (&panel == loop.firstPanel) TreeFollowsList(loop);
 }
 
 panels::FilePanel* EnsureSecondPanel(LoopState& loop) {
@@ -437,6 +446,7 @@ void OpenLoopWindows(LoopState& loop) {
         }
         default:
             OpenListWindow(loop, *first, 1, half);
+            OpenTreeColumn(loop);
             break;
     }
 }
@@ -445,12 +455,17 @@ void CloseLoopWindows(LoopState& loop) {
     panels::FilePanel* first = loop.firstPanel;
     panels::FilePanel* second = first->next;
     // The upper window of the stack first.
+    CloseTreeColumn(loop);
     if (second) CloseListWindow(*second);
     CloseListWindow(*first);
 }
 
 void SwitchPanels(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
+    if (HasTreeColumn(loop)) {
+        if (!viewer::AutoviewOpen(loop.autoview)) loop.treeFocus = !loop.treeFocus;
+        return;
+    }
     if (p.layout != panels::kLayoutTwoLists || loop.global) return;
     panels::FilePanel* other = p.next ? p.next : p.prev;
     if (!other) other = EnsureSecondPanel(loop);
@@ -473,8 +488,12 @@ void SwitchPanels(LoopState& loop) {
 void CycleLayout(LoopState& loop) {
     panels::FilePanel* first = loop.firstPanel;
     if (Setup().allWindowsOff || loop.global || viewer::AutoviewOpen(loop.autoview)) return;
-    // The tree column of layouts 1 and 2 comes with the directory tree: until then 0 and 3 alternate.
-    const std::uint32_t next = first->layout == panels::kLayoutTwoLists ? panels::kLayoutSingle : panels::kLayoutTwoLists;
+    // 0 -> 1 (list and tree), 1 or 2 -> 3 (two lists), 3 -> 0.
+    const std::uint32_t was = first->layout;
+    const std::uint32_t next = was == panels::kLayoutSingle ? panels::kLayoutTree
+                               : was == panels::kLayoutTwoLists ? panels::kLayoutSingle
+                                                                : panels::kLayoutTwoLists;
+    loop.treeFocus = false;
     DrawCursorLine(*loop.panel, false);
     CloseLoopWindows(loop);
     if (loop.panel != first) {
@@ -484,6 +503,8 @@ void CycleLayout(LoopState& loop) {
     first->layout = next;
     if (first->next) first->next->layout = next;
     Setup().panelLayout = static_cast<std::uint16_t>(next);
+    // The tree-oriented list holds no directories: leaving it, the list is read with them again.
+    if (was == panels::kLayoutTreeOriented) loop.post = PostAction::Reread;
     OpenLoopWindows(loop);
     DrawLoopScreen(loop);
 }

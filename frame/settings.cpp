@@ -146,13 +146,6 @@ void TerminateStrings(SetupRecord& s) {
     for (char(&directory)[81] : s.directoryHotkeys) Terminate(directory);
 }
 
-// Copies text into a zero-filled field, cut to fit with its terminating zero.
-template <std::size_t N>
-void StoreText(char (&field)[N], std::string_view text) {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
 // Reads the first record's worth of the file; false when it cannot be opened or read (anything
 // but a regular file counts as missing).
 bool ReadSettingsBlock(const std::string& path, std::vector<std::uint8_t>& block) {

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,16 @@ struct SetupRecord {
     std::uint16_t menuEnable[kOptionCount]; // 3066
     std::uint16_t options[kOptionCount];    // 3266 flags, 1 = on
 };
+
+// Copies text into a zero-filled string field of the record, cut to fit with its zero and never
+// inside a UTF-8 character.
+template <std::size_t N>
+void StoreText(char (&field)[N], std::string_view text) {
+    std::size_t length = text.size() < N - 1 ? text.size() : N - 1;
+    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), length);
+}
 
 // The process-wide record: zero at start, except what start-up presets (the panel layout).
 SetupRecord& Setup();

@@ -141,6 +141,7 @@ const std::vector<Menu>& Menus() {
          {SetupItem(" ^Programs", 124, 29), kSep, SetupItem(" ^Colors", 107, 8), SetupItem(" S^ort", 109, 12),
           SetupItem(" Da^rk screen", 110, 13), SetupItem(" ^Function keys", 112, 16),
           SetupItem(" ^Directories", 115, 20), SetupItem(" File displa^y", 117, 22),
+          SetupItem(" Comm^and window", 116, 21),
           SetupItem(" Video^mode ", 118, 23), SetupItem(" Prin^ter ", 119, 24),
           SetupItem(" Arc^hiver", 121, 26), SetupItem(" ^Confirmations", 123, 28), kSep,
           SetupItem(" ^Save setup ", 108, 11)}},

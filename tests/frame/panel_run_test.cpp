@@ -592,6 +592,7 @@ TEST_F(PanelRunTest, ANewTerminalSizeLaysThePanelsOutAgain) {
 }
 
 TEST_F(PanelRunTest, QuickSearchTabAndLayoutCycle) {
+    std::filesystem::create_directory(settings_ / "QD.TRE");  // for the tree file of the tree layout
     Keys({0x130});  // Alt-B: the first entry starting with "b"
     Then([this] {
         EXPECT_EQ(LeftStatus().substr(0, 4), "beta");
@@ -606,10 +607,17 @@ TEST_F(PanelRunTest, QuickSearchTabAndLayoutCycle) {
         EXPECT_EQ(Console().Text(0, 0, 1), "█");  // the background shows through
         EXPECT_EQ(Console().Text(40, 0, 1), "┌") << Dump();
         EXPECT_EQ(frame::Setup().panelLayout, 0);
+        Keys({frame::keys::SH_F3});  // one list -> the list and the directory tree
+    });
+    Then([this] {
+        EXPECT_EQ(Console().Text(0, 0, 1), "┌");
+        EXPECT_NE(Console().Text(40, 0, 40).find(" / "), std::string::npos) << Dump();  // the tree of "/"
+        EXPECT_EQ(frame::Setup().panelLayout, 1);
         Keys({frame::keys::SH_F3});
     });
     Then([this] {
         EXPECT_EQ(Console().Text(0, 0, 1), "┌");
+        EXPECT_TRUE(Shows(41, 1, {".."})) << Dump();
         EXPECT_EQ(frame::Setup().panelLayout, 3);
     });
     ThenQuit();
