@@ -21,6 +21,7 @@
 #include "platform/file_system.hpp"
 #include "platform/output_pipe.hpp"
 #include "platform/process_info.hpp"
+#include "platform/program_path.hpp"
 #include "screen/box.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
@@ -284,9 +285,8 @@ bool RunCommandList(std::string_view line, std::string_view name, const ListOpti
 }
 
 bool CheckProgramExists(std::string_view command) {
-    while (!command.empty() && command.front() == ' ') command.remove_prefix(1);
-    const std::string word(command.substr(0, command.find(' ')));
-    if (!word.empty() && !platform::FindProgram(word).empty()) return false;
+    if (platform::CheckProgramExists(command)) return false;
+    const std::string word = platform::FirstCommandWord(command);
     screen::MessageBox("Command '%s' not executable,\nPlease check the syntax !", word.c_str());
     return true;
 }

@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,11 +22,6 @@ namespace platform {
 namespace {
 
 constexpr int kIgnoredWhileRunning[] = {SIGINT, SIGQUIT, SIGTSTP};
-
-bool Executable(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
 
 // The signals of the terminal ignored for the life of one child, then put back.
 class IgnoreTerminalSignals {
@@ -138,24 +132,6 @@ int RunShellCommand(const std::string& command) { return RunCommandProcessor(com
 
 int RunProgram(const std::vector<std::string>& arguments, ChildOutput output) {
     return Spawn(arguments, output);
-}
-
-std::string FindProgram(std::string_view word) {
-    if (word.empty()) return "";
-    const std::string name(word);
-    if (name.find('/') != std::string::npos) return Executable(name) ? name : "";
-    std::string path;
-    if (!EnvironmentValue("PATH", path)) path = "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = path.find(':', start);
-        std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + name;
-        if (Executable(candidate)) return candidate;
-        if (end == std::string::npos) return "";
-        start = end + 1;
-    }
 }
 
 }  // namespace platform

@@ -30,8 +30,4 @@ int RunShellCommand(const std::string& command);
 // Runs a program (looked up on PATH when the first argument has no "/") with its arguments.
 int RunProgram(const std::vector<std::string>& arguments, ChildOutput output);
 
-// The file a command word names: itself when it holds a "/", else the first match on PATH. Only
-// a regular file that may be executed counts; "" when there is none.
-std::string FindProgram(std::string_view word);
-
 }  // namespace platform
