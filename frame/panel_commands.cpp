@@ -6,6 +6,9 @@
 #include <string>
 
 #include "editor/editor.hpp"
+#include "exec/archive_runs.hpp"
+#include "exec/panel_runs.hpp"
+#include "exec/user_menu.hpp"
 #include "fileops/attributes.hpp"
 #include "frame/key_layout.hpp"
 #include "frame/panel_file_commands.hpp"
@@ -528,6 +531,7 @@ void Dispatch(LoopState& loop, int key) {
     const int topic = entry->helpTopic != 0 ? entry->helpTopic : kHelpPanels;
     if (p.window) p.window->helpContext = topic;
     CommandTopic commandTopic(topic);
+    if (p.archiveType != 0 && exec::ArchivePanelCommand(loop, *entry)) return;
     const int perColumn = std::max(p.entriesPerColumn, 1);
     switch (entry->command) {
         case Command::Enter:
@@ -626,7 +630,12 @@ void Dispatch(LoopState& loop, int key) {
             if (entry->scope == Scope::Current) EditCurrentFile(loop);
             break;
         case Command::EditorProgram:
-            if (entry->scope == Scope::Current && NoEditorProgram()) EditCurrentFile(loop);
+            if (entry->scope != Scope::Current) break;
+            if (NoEditorProgram()) {
+                EditCurrentFile(loop);
+            } else {
+                exec::RunEditorProgram(loop);
+            }
             break;
         case Command::About: About(); break;
         case Command::OpenArchive: OpenArchive(loop); break;
@@ -664,6 +673,29 @@ void Dispatch(LoopState& loop, int key) {
         case Command::AllDirectorySizes:
             AllDirectorySizesCommand(loop);
             SetDisplayForm(loop, 1);
+            break;
+        case Command::ExecuteCommandLine: exec::ExecuteCommandLine(loop); break;
+        case Command::QuickStart: exec::QuickStart(loop); break;
+        case Command::CommandPrompt: exec::CommandPrompt(loop); break;
+        case Command::Run:
+            if (entry->scope == Scope::Current) exec::RunCurrentFile(loop);
+            break;
+        case Command::History: exec::RunFromHistory(loop); break;
+        case Command::ViewerProgram:
+            if (entry->scope == Scope::Current) exec::RunViewerProgram(loop);
+            break;
+        case Command::WordProcessor:
+            if (entry->scope == Scope::Current) exec::RunWordProcessor(loop);
+            break;
+        case Command::Shell: exec::ShellCommand(loop); break;
+        case Command::UserFunctionKey: exec::RunUserFunctionKey(loop, entry->argument); break;
+        case Command::Compress: exec::CompressFiles(loop, entry->scope == Scope::Selected); break;
+        case Command::Extract: exec::ExtractArchiveCommand(loop); break;
+        case Command::UserMenu:
+            exec::PickUserMenu();
+            loop.post = PostAction::Reread;
+            loop.placement = 1;
+            loop.otherAction = 3;
             break;
         case Command::MakeDirectory: MakeDirectoryInPanel(loop); break;
         case Command::Rename: RenameCurrent(loop); break;

@@ -8,6 +8,8 @@
 
 #include "archive/archive_list.hpp"
 #include "archive/archive_type.hpp"
+#include "exec/panel_runs.hpp"
+#include "exec/user_screen.hpp"
 #include "frame/key_bar.hpp"
 #include "frame/key_layout.hpp"
 #include "frame/panel_loop.hpp"
@@ -278,18 +280,6 @@ int HandleMouseKey(LoopState& loop, int key) {
     return 0;
 }
 
-// Ctrl-O: the terminal's own screen until a key is pressed, then the panels again, re-read.
-int ShowUserScreenUntilKey(panels::FilePanel&) {
-    platform::ActiveConsole().ShowUserScreen(true);
-    int key = 0;
-    do {
-        key = input::ReadKey();
-    } while (key == input::KEY_SHIFT_CHANGE || key == input::KEY_IDLE);
-    platform::ActiveConsole().ShowUserScreen(false);
-    screen::ShowAll();
-    return input::F3;
-}
-
 bool ToggleStatePanel(panels::FilePanel& panel) {
     panel.displayFlags ^= panels::kDisplayStatePanel;
     const bool on = (panel.displayFlags & panels::kDisplayStatePanel) != 0;
@@ -298,9 +288,10 @@ bool ToggleStatePanel(panels::FilePanel& panel) {
 }
 
 void InstallHooks() {
-    Hooks().toggleAllWindows = ShowUserScreenUntilKey;
+    Hooks().toggleAllWindows = exec::RunAllWindowsOff;
     Hooks().toggleStatePanel = ToggleStatePanel;
     SetSetupDispatcher(SetupDispatch);
+    exec::InstallRunHooks();
 }
 
 // The outermost loop lies on a background window; after a new screen size every loop lays its
@@ -567,6 +558,11 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     PlaceCursorOn(panel, head);
     if (panel.next) PlaceCursorOn(*panel.next, *panel.next->list);
     DrawLoopScreen(loop);
+    // Settings saved with all windows off: the mode starts over the panels just opened.
+    if (Setup().allWindowsOff && Hooks().toggleAllWindows) {
+        Setup().allWindowsOff = 0;
+        Dispatch(loop, Hooks().toggleAllWindows(panel));
+    }
 
     while (!loop.quit) OnePass(loop);
 
