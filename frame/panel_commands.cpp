@@ -669,6 +669,7 @@ void Dispatch(LoopState& loop, int key) {
                 RunOnSelectedEntries(loop, OperationOf(*entry));  // " No files selected ! "
             }
             break;
+        case Command::CommandRecursive: RecursiveCommandDialog(loop); break;
         case Command::DirectorySize: DirectorySizeCommand(loop); break;
         case Command::AllDirectorySizes:
             AllDirectorySizesCommand(loop);

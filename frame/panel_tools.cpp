@@ -14,6 +14,7 @@
 #include "screen/box.hpp"
 #include "tools/dir_size.hpp"
 #include "tools/find.hpp"
+#include "tools/recursive_command.hpp"
 #include "viewer/search.hpp"
 
 namespace frame {
@@ -80,6 +81,32 @@ int TextSearchRecursiveCommand(LoopState& loop) {
     tools::SplitSearchPath(typedDirectory, directory, mask);
     loop.fullRedraw = true;
     return tools::FileFind(directory, mask, text.empty() ? nullptr : &text);
+}
+
+void RecursiveCommandDialog(LoopState& loop) {
+    std::string mask;
+    std::string command;
+    input::Form form;
+    form.col = 15;
+    form.row = 10;
+    form.width = 40;
+    form.title = " Recursive Commands ";
+    form.fields.push_back({"Mask :", &mask, nullptr, nullptr, 100, input::FieldKind::Text, kHelpCommand});
+    form.fields.push_back({"Command :", &command, nullptr, nullptr, 100, input::FieldKind::Text, kHelpCommand});
+    form.fields.push_back(
+        {std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
+    if (input::RunForm(form) != input::RETURN) return;
+    input::TrimRight(mask);
+    input::TrimRight(command);
+    if (command.empty()) return;
+    for (char& c : mask)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    tools::RecursiveCommand(mask, command);
+    // The commands may have changed the files of both panels.
+    loop.post = PostAction::Reread;
+    loop.placement = 1;
+    loop.otherAction = 3;
+    loop.fullRedraw = true;
 }
 
 bool AskSearchText() {

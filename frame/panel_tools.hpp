@@ -12,6 +12,9 @@ namespace frame {
 int FileFindCommand(LoopState& loop);
 int TextSearchRecursiveCommand(LoopState& loop);
 
+// " Command ^recursive": the mask and the command, then the command on every matching file.
+void RecursiveCommandDialog(LoopState& loop);
+
 // " Define Textsearch " with the search text and its case: true on RETURN with a text.
 bool AskSearchText();
 // "i": the search of the file under the cursor.

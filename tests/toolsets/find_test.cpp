@@ -301,4 +301,27 @@ TEST_F(FindTest, RenameInTheFoundListStaysInTheFilesDirectory) {
     Run(top, right_.Path().string());
 }
 
+TEST_F(FindTest, RecursiveCommandRunsOnEveryMatchingFileOfTheTree) {
+    left_.File("a.bak", 1);
+    left_.File("sub/deep/b.BAK", 1);
+    left_.File("sub/keep.txt", 1);
+    left_.File("odd name.bak", 1);
+    Keys({frame::keys::ALT_S, 'r'});
+    ThenShows(" Recursive Commands ", {});
+    Then([this] {
+        Type("*.bak");
+        Keys({input::TAB});
+        Type("rm");
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_FALSE(fs::exists(left_ / "a.bak"));
+        EXPECT_FALSE(fs::exists(left_ / "sub/deep/b.BAK"));
+        EXPECT_FALSE(fs::exists(left_ / "odd name.bak"));  // the path is quoted for the shell
+        EXPECT_TRUE(fs::exists(left_ / "sub/keep.txt"));
+    });
+    ThenQuit();
+    Run(left_.Path().string(), right_.Path().string());
+}
+
 }  // namespace
