@@ -59,12 +59,9 @@ const DirectorySizeCounts& LastDirectorySize() {
 
 std::int64_t DirectorySize(std::string_view path, bool showTotals) {
     gCounts = {};
-    const std::size_t slash = path.rfind('/');
-    std::string directory = slash == std::string_view::npos ? std::string(".")
-                            : slash == 0                    ? std::string("/")
-                                                            : std::string(path.substr(0, slash));
-    std::string mask(slash == std::string_view::npos ? path : path.substr(slash + 1));
-    if (mask.empty()) mask = "*.*";
+    std::string directory;
+    std::string mask;
+    SplitDirectoryAndMask(path, directory, mask);
     fileops::ClearStop();
     screen::TextWindow* box = nullptr;
     screen::InfoBox(box, " Calculating directorysize !        ");

@@ -50,12 +50,9 @@ class CommandWalk : public TreeVisitor {
 }  // namespace
 
 void RecursiveCommand(std::string_view path, std::string_view command) {
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string_view::npos ? std::string(".")
-                                  : slash == 0                    ? std::string("/")
-                                                                  : std::string(path.substr(0, slash));
-    std::string mask(slash == std::string_view::npos ? path : path.substr(slash + 1));
-    if (mask.empty()) mask = "*.*";
+    std::string directory;
+    std::string mask;
+    SplitDirectoryAndMask(path, directory, mask);
     fileops::ClearStop();
     const screen::ScreenState& s = screen::Screen();
     screen::TextWindow* previous = screen::CurrentWindow();

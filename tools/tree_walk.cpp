@@ -74,6 +74,15 @@ bool WalkDirectoryTree(const std::string& top, bool withHidden, TreeVisitor& vis
     return walk.Directory(dir.Get(), top);
 }
 
+void SplitDirectoryAndMask(std::string_view path, std::string& directory, std::string& mask) {
+    const std::size_t slash = path.rfind('/');
+    directory = slash == std::string_view::npos ? std::string(".")
+                : slash == 0                    ? std::string("/")
+                                                : std::string(path.substr(0, slash));
+    mask = std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    if (mask.empty()) mask = "*.*";
+}
+
 bool StatEntry(const WalkedEntry& entry, platform::FileStatus& status) {
     return platform::StatAt(entry.directory, entry.name, status) == OsError::NoError;
 }

@@ -34,6 +34,10 @@ class TreeVisitor {
 // ended the walk.
 bool WalkDirectoryTree(const std::string& top, bool withHidden, TreeVisitor& visitor);
 
+// Splits "directory/mask" at its last "/" (a path without "/" is a mask in the current directory,
+// an empty mask "*.*").
+void SplitDirectoryAndMask(std::string_view path, std::string& directory, std::string& mask);
+
 // The status of a walked entry itself (a link is not followed); false when it is gone.
 bool StatEntry(const WalkedEntry& entry, platform::FileStatus& status);
 
