@@ -113,7 +113,14 @@ void LoadArchiverDefinitionsFrom(const std::string& definitionFile, std::string_
                 continue;
             }
             const std::size_t size = kDefinitionSizes[definitions.count];
-            definitions.entries[definitions.count++] = std::string(text.substr(0, PrefixBytes(text, size)));
+            // A cut option would run a command nobody wrote: the line is reported and its run
+            // stays undefined.
+            if (PrefixBytes(text, size) < text.size()) {
+                ShowArchiveMessage("Error in line %d, '%s'", lineNumber, line.c_str());
+                definitions.refused[definitions.count++] = true;
+                continue;
+            }
+            definitions.entries[definitions.count++] = std::string(text);
             continue;
         }
         if (line.size() < 2 || line[1] != '>') continue;

@@ -29,11 +29,13 @@ inline constexpr std::size_t kAddOption = 2;       // packing option: add files
 inline constexpr std::size_t kDeleteOption = 3;    // packing option: delete members
 inline constexpr std::size_t kExtractOption = 4;   // unpacking option: extract
 inline constexpr std::size_t kReservedOption = 5;  // a further packing option, unused
-// Capacity of each entry in characters (the programs 259, the options 49); longer lines are cut.
+// Capacity of each entry in characters (the programs 259, the options 49); a longer line is
+// reported and leaves its entry refused.
 inline constexpr std::array<std::size_t, kDefinitionCount> kDefinitionSizes = {259, 259, 49, 49, 49, 49, 49, 49};
 
 struct ArchiverDefinitions {
     std::array<std::string, kDefinitionCount> entries;
+    std::array<bool, kDefinitionCount> refused{};  // the line did not fit: no run uses the entry
     std::size_t count = 0;  // how many entries the section filled
 };
 

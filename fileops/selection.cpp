@@ -27,7 +27,9 @@
 #include "screen/box.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
+#include "tools/find.hpp"
 #include "tree/tree_window.hpp"
+#include "viewer/search.hpp"
 #include "viewer/viewer.hpp"
 
 namespace fileops {
@@ -97,6 +99,7 @@ class SelectionRun {
     int Transfer(FileNode& node, bool& removed, Next& next);
     int Delete(FileNode& node, bool& removed);
     int Inspect(FileNode& node);
+    int Search(FileNode& node);
     Next React(int result);
     // The status line: "%d/%d : ", the command at column 12 and, for a delete, the name at
     // column 24. It is drawn when the screen is due for a push (so a run of many small files costs
@@ -115,6 +118,7 @@ class SelectionRun {
     bool stop_ = false;
     bool escaped_ = false;
     bool generateDirectories_ = false;
+    bool showMatches_ = true;  // the text search shows each match until told not to
     int processed_ = 0;
     int selected_ = 0;
     std::string title_;
@@ -349,6 +353,20 @@ int SelectionRun::Inspect(FileNode& node) {
     return result;
 }
 
+// The text search: a file without the text loses its selection, one that holds it keeps it.
+int SelectionRun::Search(FileNode& node) {
+    const std::string name(node.entry.name);
+    ShowStatus("Searching :", name);
+    Ask();
+    const tools::TextSearchResult found =
+        tools::TextSearchFile(name, viewer::SharedSearch().text, showMatches_ ? 1 : 0);
+    if (found == tools::TextSearchResult::NotFound) node.marks &= ~panels::kMarkSelected;
+    if (found == tools::TextSearchResult::FoundStop) stop_ = true;
+    if (found == tools::TextSearchResult::FoundStopShowing) showMatches_ = false;
+    if (confirmEach_ && !stop_) (void)Continue();
+    return found == tools::TextSearchResult::NotFound ? 1 : 0;
+}
+
 int SelectionRun::Apply(FileNode& node, bool& removed, Next& next) {
     next = Next::GoOn;
     switch (op_) {
@@ -359,7 +377,7 @@ int SelectionRun::Apply(FileNode& node, bool& removed, Next& next) {
             return Delete(node, removed);
         default:
             if (IsDirectoryEntry(node)) return 0;
-            return Inspect(node);
+            return op_ == kOpTextSearch ? Search(node) : Inspect(node);
     }
 }
 
@@ -430,7 +448,7 @@ int SelectionRun::Run() {
 bool SelectionOperationOffered(int operation, const panels::FilePanel& panel) {
     if (panel.archiveType != 0) return false;
     return operation == kOpCopy || operation == kOpDelete || operation == kOpMove ||
-           operation == kOpAttributes || operation == kOpInternalViewer;
+           operation == kOpAttributes || operation == kOpInternalViewer || operation == kOpTextSearch;
 }
 
 int RunOnSelection(panels::FileNode** list, int operation, panels::FilePanel& panel) {

@@ -18,6 +18,7 @@ namespace fileops {
 inline constexpr int kOpCopy = 1;
 inline constexpr int kOpDelete = 3;
 inline constexpr int kOpMove = 4;
+inline constexpr int kOpTextSearch = 8;
 inline constexpr int kOpAttributes = 12;
 inline constexpr int kOpInternalViewer = 18;
 

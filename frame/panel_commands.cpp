@@ -6,12 +6,16 @@
 #include <string>
 
 #include "editor/editor.hpp"
+#include "exec/archive_runs.hpp"
+#include "exec/panel_runs.hpp"
+#include "exec/user_menu.hpp"
 #include "fileops/attributes.hpp"
 #include "frame/key_layout.hpp"
 #include "frame/panel_file_commands.hpp"
 #include "frame/panel_loop.hpp"
 #include "frame/panel_run.hpp"
 #include "frame/panel_selection.hpp"
+#include "frame/panel_tools.hpp"
 #include "frame/setup_dialogs.hpp"
 #include "frame/settings.hpp"
 #include "frame/startup.hpp"
@@ -132,8 +136,15 @@ void OpenArchive(LoopState& loop) {
 enum class Entered { Yes, Closed, Failed };
 
 // Makes a directory current. One that is there but cannot be entered (no search permission) is
-// reported: the panel cannot show it and stays where it is.
-Entered EnterPath(const std::string& path) {
+// reported: the panel cannot show it and stays where it is. A global list keeps its directory and
+// shows the other one in a nested run instead.
+Entered EnterPath(LoopState& loop, const std::string& path) {
+    if (loop.global) {
+        const std::string full = ResolvedPath(path);
+        DrawCursorLine(*loop.panel, false);
+        AfterNestedRun(loop, PanelRun(loop.mode, Setup().panelLayout, &full, &full));
+        return Entered::Closed;
+    }
     if (panels::ChangeDirectory(path) == 0) return Entered::Yes;
     std::string full;
     platform::FindEntry info;
@@ -146,7 +157,7 @@ Entered EnterPath(const std::string& path) {
 }
 
 void EnterDirectory(LoopState& loop, const std::string& name) {
-    if (EnterPath(name) == Entered::Closed) return;
+    if (EnterPath(loop, name) == Entered::Closed) return;
     // Also when the directory vanished since the list was read: the list is read again.
     loop.post = PostAction::Reread;
     loop.placement = 0;
@@ -161,6 +172,10 @@ void GoToParent(LoopState& loop) {
     const std::size_t slash = path.find_last_of('/');
     if (path.empty() || path == "/" || slash == std::string::npos) return;
     const std::string left = path.substr(slash + 1);
+    if (loop.global) {
+        (void)EnterPath(loop, slash == 0 ? std::string("/") : path.substr(0, slash));
+        return;
+    }
     if (panels::ChangeDirectory("..") != 0) return;
     loop.post = PostAction::Reread;
     loop.placement = 3;
@@ -246,7 +261,7 @@ void Goto(LoopState& loop, bool next) {
         if (text.empty()) return;
         if ((text.size() > 1 && text[1] == ':') || text.find('/') != std::string::npos || text[0] == '~') {
             const std::string full = ResolvedPath(text);
-            if (EnterPath(full) == Entered::Yes) {
+            if (EnterPath(loop, full) == Entered::Yes) {
                 loop.post = PostAction::Reread;
                 loop.placement = 0;
             }
@@ -351,14 +366,14 @@ void ChangeDirectoryDialog(LoopState& loop) {
     int chosen = 0;
     if (menus::RunPulldown(menu, chosen) != menus::PulldownResult::Chosen || chosen < 1) return;
     const std::string dir = Setup().directoryHotkeys[slots[chosen - 1]];
-    if (EnterPath(ResolvedPath(dir)) == Entered::Yes) loop.post = PostAction::Reread;
+    if (EnterPath(loop, ResolvedPath(dir)) == Entered::Yes) loop.post = PostAction::Reread;
 }
 
 void DirectoryHotkey(LoopState& loop, int index) {
     if (index < 0 || index >= kDirectoryHotkeys) return;
     const std::string dir = Setup().directoryHotkeys[index];
     if (dir.empty()) return;
-    if (EnterPath(ResolvedPath(dir)) == Entered::Yes) {
+    if (EnterPath(loop, ResolvedPath(dir)) == Entered::Yes) {
         loop.post = PostAction::Reread;
         loop.placement = 0;
     }
@@ -367,7 +382,11 @@ void DirectoryHotkey(LoopState& loop, int index) {
 void RootDirectory(LoopState& loop) {
     platform::Drive drive;
     if (!platform::FindDrive(platform::DriveOfPath(loop.panel->path), drive)) return;
-    if (panels::ChangeDirectory(drive.mountPoint) == 0) loop.post = PostAction::Reread;
+    if (loop.global) {
+        (void)EnterPath(loop, drive.mountPoint);
+    } else if (panels::ChangeDirectory(drive.mountPoint) == 0) {
+        loop.post = PostAction::Reread;
+    }
 }
 
 void Leave(LoopState& loop) {
@@ -460,7 +479,7 @@ void MoveCursor(LoopState& loop, int delta) {
         Redraw(loop);
     } else {
         DrawCursorLine(p, true);
-        panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
+        panels::DrawPanelFigures(FiguresWindow(p), p.cursor, p, FileListLevel());
     }
 }
 
@@ -512,6 +531,7 @@ void Dispatch(LoopState& loop, int key) {
     const int topic = entry->helpTopic != 0 ? entry->helpTopic : kHelpPanels;
     if (p.window) p.window->helpContext = topic;
     CommandTopic commandTopic(topic);
+    if (p.archiveType != 0 && exec::ArchivePanelCommand(loop, *entry)) return;
     const int perColumn = std::max(p.entriesPerColumn, 1);
     switch (entry->command) {
         case Command::Enter:
@@ -610,7 +630,12 @@ void Dispatch(LoopState& loop, int key) {
             if (entry->scope == Scope::Current) EditCurrentFile(loop);
             break;
         case Command::EditorProgram:
-            if (entry->scope == Scope::Current && NoEditorProgram()) EditCurrentFile(loop);
+            if (entry->scope != Scope::Current) break;
+            if (NoEditorProgram()) {
+                EditCurrentFile(loop);
+            } else {
+                exec::RunEditorProgram(loop);
+            }
             break;
         case Command::About: About(); break;
         case Command::OpenArchive: OpenArchive(loop); break;
@@ -633,6 +658,46 @@ void Dispatch(LoopState& loop, int key) {
         case Command::CompareDirectories: CompareDirectories(loop, false); break;
         case Command::BinaryCompare: CompareDirectories(loop, true); break;
         case Command::Redraw: loop.fullRedraw = true; break;
+        case Command::FileFind: AfterNestedRun(loop, FileFindCommand(loop)); break;
+        case Command::TextSearchRecursive: AfterNestedRun(loop, TextSearchRecursiveCommand(loop)); break;
+        case Command::TextSearch:
+            if (entry->scope == Scope::Current) {
+                TextSearchCurrent(loop);
+            } else if (p.selectedCount > 0 && AskSearchText()) {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            } else if (p.selectedCount == 0) {
+                RunOnSelectedEntries(loop, OperationOf(*entry));  // " No files selected ! "
+            }
+            break;
+        case Command::CommandRecursive: RecursiveCommandDialog(loop); break;
+        case Command::DirectorySize: DirectorySizeCommand(loop); break;
+        case Command::AllDirectorySizes:
+            AllDirectorySizesCommand(loop);
+            SetDisplayForm(loop, 1);
+            break;
+        case Command::ExecuteCommandLine: exec::ExecuteCommandLine(loop); break;
+        case Command::QuickStart: exec::QuickStart(loop); break;
+        case Command::CommandPrompt: exec::CommandPrompt(loop); break;
+        case Command::Run:
+            if (entry->scope == Scope::Current) exec::RunCurrentFile(loop);
+            break;
+        case Command::History: exec::RunFromHistory(loop); break;
+        case Command::ViewerProgram:
+            if (entry->scope == Scope::Current) exec::RunViewerProgram(loop);
+            break;
+        case Command::WordProcessor:
+            if (entry->scope == Scope::Current) exec::RunWordProcessor(loop);
+            break;
+        case Command::Shell: exec::ShellCommand(loop); break;
+        case Command::UserFunctionKey: exec::RunUserFunctionKey(loop, entry->argument); break;
+        case Command::Compress: exec::CompressFiles(loop, entry->scope == Scope::Selected); break;
+        case Command::Extract: exec::ExtractArchiveCommand(loop); break;
+        case Command::UserMenu:
+            exec::PickUserMenu();
+            loop.post = PostAction::Reread;
+            loop.placement = 1;
+            loop.otherAction = 3;
+            break;
         case Command::MakeDirectory: MakeDirectoryInPanel(loop); break;
         case Command::Rename: RenameCurrent(loop); break;
         case Command::Delete:

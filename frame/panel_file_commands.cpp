@@ -8,6 +8,7 @@
 #include "fileops/entry_commands.hpp"
 #include "frame/panel_run.hpp"
 #include "panels/directory.hpp"
+#include "platform/drives.hpp"
 
 namespace frame {
 
@@ -64,9 +65,29 @@ void MakeDirectoryInPanel(LoopState& loop) {
     loop.otherAction = 3;
 }
 
+// In a global list the entry is renamed inside its own directory and keeps its place in the list.
+void RenameInGlobalList(LoopState& loop) {
+    FilePanel& p = *loop.panel;
+    const std::string path(p.cursor->entry.name);
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string kept = platform::CurrentDirectory();
+    if (!directory.empty() && panels::ChangeDirectory(directory) != 0) return;
+    std::string newName;
+    const bool renamed = fileops::RenameCommand(path.substr(slash + 1), newName);
+    panels::ChangeDirectory(kept);
+    if (!renamed) return;
+    p.cursor->entry.name = directory.empty() ? newName : directory + "/" + newName;
+    loop.post = PostAction::Reread;
+}
+
 void RenameCurrent(LoopState& loop) {
     FilePanel& p = *loop.panel;
     if (!Usable(p.cursor) || p.archiveType != 0) return;
+    if (loop.global) {
+        RenameInGlobalList(loop);
+        return;
+    }
     const FileNode* after = p.cursor->next ? p.cursor->next : p.cursor->prev;
     const std::string next = after ? after->entry.name : "";
     std::string newName;

@@ -38,6 +38,7 @@ struct LoopState {
     bool treeFocus = false;                   // the tree column has the focus
     std::string treeShown;                    // the directory the tree column was drawn for
     viewer::Autoview autoview;                // the autoview window, while it is on
+    screen::TextWindow* infoWindow = nullptr; // a global list's figures
 };
 
 // The list windows' geometry of the loop's layout.
@@ -64,9 +65,14 @@ int IndexOf(const panels::FileNode* head, const panels::FileNode* node);
 void DrawPanelList(panels::FilePanel& panel, int listLevel, bool active = true);
 void DrawCursorLine(panels::FilePanel& panel, bool cursor);
 
-// Opens and closes the list windows of a loop.
+// The window that shows a panel's figures: the info window of a global list, else its own.
+screen::TextWindow* FiguresWindow(const panels::FilePanel& panel);
+
+// Opens and closes the list windows of a loop (a global list's info window with them).
 void OpenListWindow(LoopState& loop, panels::FilePanel& panel, int col, int width);
 void CloseListWindow(panels::FilePanel& panel);
+void OpenInfoWindow(LoopState& loop);
+void CloseInfoWindow(LoopState& loop);
 void OpenLoopWindows(LoopState& loop);
 void CloseLoopWindows(LoopState& loop);
 panels::FilePanel* OtherPanel(LoopState& loop);

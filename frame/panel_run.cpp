@@ -8,6 +8,8 @@
 
 #include "archive/archive_list.hpp"
 #include "archive/archive_type.hpp"
+#include "exec/panel_runs.hpp"
+#include "exec/user_screen.hpp"
 #include "frame/key_bar.hpp"
 #include "frame/key_layout.hpp"
 #include "frame/panel_loop.hpp"
@@ -272,22 +274,10 @@ int HandleMouseKey(LoopState& loop, int key) {
     p.cursorIndex = index;
     ClampView(p);
     DrawCursorLine(p, true);
-    panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
+    panels::DrawPanelFigures(FiguresWindow(p), p.cursor, p, FileListLevel());
     if (key == screen::kMouseListDoubleClick) return directory ? input::RETURN : 'q';
     if (key == 0x7D0D) return 'o';
     return 0;
-}
-
-// Ctrl-O: the terminal's own screen until a key is pressed, then the panels again, re-read.
-int ShowUserScreenUntilKey(panels::FilePanel&) {
-    platform::ActiveConsole().ShowUserScreen(true);
-    int key = 0;
-    do {
-        key = input::ReadKey();
-    } while (key == input::KEY_SHIFT_CHANGE || key == input::KEY_IDLE);
-    platform::ActiveConsole().ShowUserScreen(false);
-    screen::ShowAll();
-    return input::F3;
 }
 
 bool ToggleStatePanel(panels::FilePanel& panel) {
@@ -298,9 +288,10 @@ bool ToggleStatePanel(panels::FilePanel& panel) {
 }
 
 void InstallHooks() {
-    Hooks().toggleAllWindows = ShowUserScreenUntilKey;
+    Hooks().toggleAllWindows = exec::RunAllWindowsOff;
     Hooks().toggleStatePanel = ToggleStatePanel;
     SetSetupDispatcher(SetupDispatch);
+    exec::InstallRunHooks();
 }
 
 // The outermost loop lies on a background window; after a new screen size every loop lays its
@@ -355,7 +346,7 @@ void OnePass(LoopState& loop) {
     ClampView(p);
     DrawCursorLine(p, true);
     RememberCursor(loop);
-    panels::DrawPanelFigures(p.window, p.cursor, p, FileListLevel());
+    panels::DrawPanelFigures(FiguresWindow(p), p.cursor, p, FileListLevel());
     if (HasTreeColumn(loop) && loop.treeShown != p.path && !loop.treeFocus) DrawTreeColumn(loop);
     AskAbortOnBreak();
     ShowAutoview(loop);
@@ -407,7 +398,31 @@ bool EnterPanelDirectory(panels::FilePanel& panel) {
     return platform::SetNearestDirectory(panel.path) == platform::OsError::NoError;
 }
 
+// A global list is never read from a directory: each entry is looked up again, and one that is
+// gone leaves the list.
+void RefreshGlobalList(panels::FilePanel& panel) {
+    panels::FileNode* node = *panel.list;
+    while (node) {
+        panels::FileNode* following = node->next;
+        if (panels::RefreshEntry(node, panel) != platform::OsError::NoError) {
+            panels::FileNode* place = panels::RemoveNode(panel, node);
+            if (place == node) break;  // the last one stays as ".."
+        }
+        node = following;
+    }
+    panels::Recount(*panel.list, panel);
+}
+
 void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks) {
+    if (loop.global) {
+        // The cursor's node may go: the cursor finds its entry again by name.
+        const std::string cursorName = panel.cursor ? std::string(panel.cursor->entry.name) : std::string();
+        panel.cursor = nullptr;
+        RefreshGlobalList(panel);
+        PlaceCursorOn(panel, FindNodeByName(*panel.list, cursorName));
+        BuildSearchSpec(panel);
+        return;
+    }
     const std::string now = platform::CurrentDirectory();
     const bool changed = now != panel.path;
     panel.path = now;
@@ -441,6 +456,7 @@ void OpenLoopWindows(LoopState& loop) {
     if (Setup().allWindowsOff) return;
     if (loop.global) {
         OpenListWindow(loop, *first, 1, cols - 15);
+        OpenInfoWindow(loop);
         return;
     }
     switch (first->layout) {
@@ -464,6 +480,7 @@ void CloseLoopWindows(LoopState& loop) {
     panels::FilePanel* first = loop.firstPanel;
     panels::FilePanel* second = first->next;
     // The upper window of the stack first.
+    CloseInfoWindow(loop);
     CloseTreeColumn(loop);
     if (second) CloseListWindow(*second);
     CloseListWindow(*first);
@@ -541,6 +558,11 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
     PlaceCursorOn(panel, head);
     if (panel.next) PlaceCursorOn(*panel.next, *panel.next->list);
     DrawLoopScreen(loop);
+    // Settings saved with all windows off: the mode starts over the panels just opened.
+    if (Setup().allWindowsOff && Hooks().toggleAllWindows) {
+        Setup().allWindowsOff = 0;
+        Dispatch(loop, Hooks().toggleAllWindows(panel));
+    }
 
     while (!loop.quit) OnePass(loop);
 

@@ -1,6 +1,8 @@
 // The list view of a panel: which part of the list its window shows, where the cursor stands, and
 // the list windows of a command loop with their geometry.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "frame/panel_loop.hpp"
 #include "frame/panel_run.hpp"
@@ -30,6 +32,12 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 bool Navigable(const panels::FileNode* node) { return node && !panels::IsErrorEntry(node); }
+
+// The info windows of the global lists that are open, one per nested loop.
+std::vector<std::pair<const panels::FilePanel*, screen::TextWindow*>>& InfoWindows() {
+    static std::vector<std::pair<const panels::FilePanel*, screen::TextWindow*>> windows;
+    return windows;
+}
 
 }  // namespace
 
@@ -174,7 +182,7 @@ void DrawPanelList(panels::FilePanel& panel, int listLevel, bool active) {
     screen::EndDeferredRefresh(2);
     screen::ShowWindowArea(*panel.window);
     if (active) DrawCursorLine(panel, true);
-    panels::DrawPanelFigures(panel.window, panel.cursor, panel, listLevel);
+    panels::DrawPanelFigures(FiguresWindow(panel), panel.cursor, panel, listLevel);
 }
 
 std::string ResolvedPath(const std::string& text) {
@@ -208,6 +216,35 @@ void OpenListWindow(LoopState& loop, panels::FilePanel& panel, int col, int widt
     panel.height = panel.window->height;
     panel.entriesPerColumn = g.perColumn;
     if (!loop.global) screen::DrawSeparator(panel.window, 0, panel.window->height - 4);
+}
+
+screen::TextWindow* FiguresWindow(const panels::FilePanel& panel) {
+    for (const auto& [owner, window] : InfoWindows())
+        if (owner == &panel) return window;
+    return panel.window;
+}
+
+void OpenInfoWindow(LoopState& loop) {
+    const Geometry g = ComputeGeometry(loop);
+    const int cols = screen::Screen().screenCols;
+    const std::uint8_t text = screen::Colour(screen::ColourSlot::mainWindow);
+    screen::TextWindow* previous = screen::CurrentWindow();
+    if (screen::OpenWindow(loop.infoWindow, cols - 14, g.top, 15, g.height, text,
+                           screen::Colour(screen::ColourSlot::mainWindowFrame), kGlobalListStyle & ~screen::kStyleVerticalBar) != 0) {
+        loop.infoWindow = nullptr;
+        return;
+    }
+    panels::DrawInfoWindowLabels(loop.infoWindow);
+    InfoWindows().emplace_back(loop.firstPanel, loop.infoWindow);
+    screen::SelectWindow(previous);
+}
+
+void CloseInfoWindow(LoopState& loop) {
+    if (!loop.infoWindow) return;
+    auto& windows = InfoWindows();
+    std::erase_if(windows, [&](const auto& pair) { return pair.second == loop.infoWindow; });
+    screen::DestroyWindow(loop.infoWindow);
+    loop.infoWindow = nullptr;
 }
 
 void CloseListWindow(panels::FilePanel& panel) {

@@ -14,6 +14,10 @@ namespace input {
 
 namespace {
 
+HistoryAddFn gHistoryAdd = nullptr;
+HistoryChooseFn gHistoryChoose = nullptr;
+
+
 constexpr char32_t kRawByteBase = 0xDC80;
 
 bool IsRawByte(char32_t ch) {
@@ -315,9 +319,21 @@ bool LineEdit::HandleKey(int key, bool firstKey) {
             // range.
             if (key == TAB && Edit().rangeKind == kRangeAny) break;
             return false;
-        case CTRL_UP:
-            // Opens the command history list once the command window keeps one.
+        case CTRL_UP: {
+            if (!Has(kEditUpDownEnd | kEditCommandLine | kEditFieldKeysEnd) || !gHistoryChoose) return false;
+            screen::SetCursorShape(screen::CursorKind::Hidden);
+            std::string chosen;
+            if (gHistoryChoose(chosen)) {
+                Load(chosen);
+                if (Length() > maxLength_) {
+                    text_.resize(static_cast<std::size_t>(maxLength_));
+                    Changed();
+                }
+                pos_ = MaxPos();
+            }
+            screen::SetCursorShape(Edit().insertMode ? screen::CursorKind::HalfBlock : screen::CursorKind::Underline);
             return false;
+        }
         case KEY_SHIFT_CHANGE:
             return lineMode_ || Has(kEditEditingKeysEnd | kEditCaseKeysEnd);
         case KEY_IDLE:
@@ -370,7 +386,8 @@ int LineEdit::Run(int* cursorPos) {
         if (real) firstKey = false;
     }
     screen::SetCursorShape(screen::CursorKind::Hidden);
-    if (Has(kEditCommandLine) && buffer_ != start_) AddToHistory(buffer_);
+    // Only a line that was entered: the command line also ends at every function key and pause.
+    if (Has(kEditCommandLine) && key == RETURN && buffer_ != start_) AddToHistory(buffer_);
     if (lineMode_ && key != ALT_J) TrimRight(buffer_);
     if (cursorPos) *cursorPos = pos_;
     return key;
@@ -430,8 +447,12 @@ void TrimRight(std::string& text) {
 }
 
 void AddToHistory(std::string_view text) {
-    // The command history keeps the line once the command window holds one.
-    (void)text;
+    if (gHistoryAdd && !text.empty()) gHistoryAdd(text);
+}
+
+void SetHistoryHooks(HistoryAddFn add, HistoryChooseFn choose) {
+    gHistoryAdd = add;
+    gHistoryChoose = choose;
 }
 
 std::u32string DecodeEditText(std::string_view text) {

@@ -76,6 +76,11 @@ void TrimRight(std::string& text);
 
 // Hands an accepted text to the command history.
 void AddToHistory(std::string_view text);
+// The command history lives above this layer: the program sets how a line is added and how the
+// list is offered for Ctrl-Up (false when nothing was chosen).
+using HistoryAddFn = void (*)(std::string_view text);
+using HistoryChooseFn = bool (*)(std::string& chosen);
+void SetHistoryHooks(HistoryAddFn add, HistoryChooseFn choose);
 
 // Edit text: characters of UTF-8 text, a byte outside valid UTF-8 kept as U+DC80 + byte so that it
 // goes back unchanged.

@@ -94,8 +94,15 @@ std::string UpperAscii(std::string text) {
     return text;
 }
 
+bool GlobalList(const FilePanel& panel) {
+    return (panel.displayFlags & kDisplayGlobal) != 0;
+}
+
 std::string DisplayName(const FileNode& node, const FilePanel& panel, bool withDirectory) {
     std::string name = panel.nameCase == 0 ? UpperAscii(node.entry.name) : node.entry.name.str();
+    // The entries of a global list hold their path below the list's directory: the name alone is
+    // shown, and in the long form the directory from the tree node comes before it.
+    if (GlobalList(panel) && gTreeDirectory && node.treeNode) name.erase(0, name.rfind('/') + 1);
     if (withDirectory && gTreeDirectory && node.treeNode) {
         std::string directory = gTreeDirectory(node.treeNode);
         if (!directory.empty()) {
@@ -110,10 +117,6 @@ int Form(const FilePanel& panel) {
     const std::uint32_t form = panel.displayFlags & kDisplayFormBits;
     return form == kDisplayFull || form == kDisplayLong ? static_cast<int>(form)
                                                         : static_cast<int>(kDisplayShort);
-}
-
-bool GlobalList(const FilePanel& panel) {
-    return (panel.displayFlags & kDisplayGlobal) != 0;
 }
 
 std::uint8_t LineColour(const FileNode& node, std::uint8_t normalColour, int mode) {

@@ -1,16 +1,33 @@
-// Starting a command through the command processor and waiting for it: COMSPEC when set, else
-// /bin/sh, with "-c" and the command, in the current directory, with default signal dispositions.
+// Starting other programs: the command processor with a command line, or a program with its
+// arguments, in the current directory, and waiting for their end. A child starts with default
+// signal dispositions and an empty signal mask (the program itself ignores SIGPIPE and SIGXFSZ),
+// and while it runs the program ignores SIGINT, SIGQUIT and SIGTSTP, so that Ctrl-C at the
+// terminal ends the child and not the program.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
-// Runs command and waits for it; while it runs, SIGINT and SIGQUIT are ignored by this process
-// (Ctrl-C ends the child). Returns the child's exit status, or -1 when it could not be started.
-int RunShellCommand(const std::string& command);
+// Where the child's standard input, output and error go.
+enum class ChildOutput {
+    Inherit,   // the program's own descriptors (output and error are the output pipe)
+    Terminal,  // the controlling terminal (/dev/tty), else the original standard output and error
+};
 
-// The interactive shell: COMSPEC, else SHELL, else /bin/sh.
+// The command processor: COMSPEC when set, else /bin/sh.
+std::string CommandProcessor();
+// The interactive shell: COMSPEC, then SHELL, then /bin/sh.
 std::string InteractiveShell();
+
+// Runs the command processor with "-c" and the command and waits for it. Returns the exit status
+// (128 + the signal for a child that a signal ended), or -1 when it could not be started.
+int RunCommandProcessor(const std::string& command, ChildOutput output);
+// The command processor with the command, its output and input the program's own descriptors.
+int RunShellCommand(const std::string& command);
+// Runs a program (looked up on PATH when the first argument has no "/") with its arguments.
+int RunProgram(const std::vector<std::string>& arguments, ChildOutput output);
 
 }  // namespace platform

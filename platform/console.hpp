@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -106,6 +107,9 @@ public:
     // Shows the terminal's own screen (what the shell and the programs wrote) in place of the
     // program's, keys still arriving as usual; pushes wait until the program's screen is back.
     virtual void ShowUserScreen(bool on) = 0;
+    // Writes text (UTF-8, "\r\n" line ends) onto the terminal's own screen at its cursor while
+    // that screen is shown: the prompts of a run on the user screen.
+    virtual void WriteUserText(std::string_view text) = 0;
 };
 
 // The console in use. Until one is installed, a headless console of 80 x 25 stands in.

@@ -62,10 +62,16 @@ public:
     void SleepMs(int ms) override;
     void Beep(int hz, int ms) override;
     void Suspend() override { suspended_ = true; }
-    void Resume() override { suspended_ = false; }
+    void Resume() override {
+        suspended_ = false;
+        userScreen_ = false;
+    }
     void SetKeyboardRaw(bool raw) override { keyboardRaw_ = raw; }
     void ShowUserScreen(bool on) override { userScreen_ = on; }
+    void WriteUserText(std::string_view text) override { userText_ += text; }
     bool UserScreenShown() const { return userScreen_; }
+    // Everything written onto the user screen so far.
+    const std::string& UserText() const { return userText_; }
     bool KeyboardRaw() const { return keyboardRaw_; }
 
 private:
@@ -99,6 +105,7 @@ private:
     bool suspended_ = false;
     bool keyboardRaw_ = true;
     bool userScreen_ = false;
+    std::string userText_;
     std::function<void()> starved_;
     KeyDecoder decoder_;
 };

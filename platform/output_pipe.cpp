@@ -193,9 +193,23 @@ void OutputFilter::Feed(std::string_view bytes, std::u32string& out) {
         carry_.clear();
     }
     const std::size_t end = UnfinishedTail(bytes);
+    const std::string_view whole = bytes.substr(0, end);
     std::size_t pos = 0;
     while (pos < end) {
-        const char32_t ch = DecodeUtf8(bytes.substr(0, end), pos);
+        // Plain text outside sequences, the bulk of any output, goes through without decoding.
+        if (state_ == State::Ground) {
+            const std::size_t start = pos;
+            while (pos < end) {
+                const unsigned char byte = static_cast<unsigned char>(whole[pos]);
+                if (!((byte >= 0x20 && byte < 0x7F) || byte == '\n')) break;
+                ++pos;
+            }
+            if (pos > start) {
+                out.append(whole.begin() + static_cast<std::ptrdiff_t>(start), whole.begin() + static_cast<std::ptrdiff_t>(pos));
+                continue;
+            }
+        }
+        const char32_t ch = DecodeUtf8(whole, pos);
         // An invalid byte gives its glyph (at U+00A0 and above), never a C1 control.
         Take(ch, out);
     }

@@ -129,10 +129,16 @@ std::string TerminalConsole::ModeSequences() const {
     return bytes;
 }
 
-// The exit order; the kitty flags are popped while the alternate screen is still there.
-std::string TerminalConsole::ExitSequences() const {
+// The modes of start-up steps 3 and 4 switched off again, the kitty flags first.
+std::string TerminalConsole::ModesOffSequences() const {
     std::string bytes = kitty_ ? "\x1b[<u" : "";
     bytes += "\x1b[>4;0m\x1b[?1006l\x1b[?1002l\x1b[?2004l\x1b[?1004l\x1b[?1l\x1b>";
+    return bytes;
+}
+
+// The exit order; the kitty flags are popped while the alternate screen is still there.
+std::string TerminalConsole::ExitSequences() const {
+    std::string bytes = ModesOffSequences();
     // The Linux console has its own cursor shape sequence; it would print DECSCUSR's final q.
     bytes += linuxConsole_ ? "\x1b[?0c" : "\x1b[0 q";
     bytes += "\x1b[?25h\x1b[0m\x1b[?1049l";
@@ -182,6 +188,7 @@ void TerminalConsole::Suspend() {
 void TerminalConsole::Resume() {
     if (!started_ || !suspended_) return;
     suspended_ = false;
+    userScreen_ = false;  // Resume comes back to the program's own screen
     EnterFullScreen(false);
     decoder_.ForgetModifiers();
     SetFullScreen(true);
@@ -198,10 +205,25 @@ void TerminalConsole::ShowUserScreen(bool on) {
     }
 }
 
-// The cooked modes serve a child program that writes into the program's own screen.
+void TerminalConsole::WriteUserText(std::string_view text) {
+    if (!started_ || suspended_ || !userScreen_) return;
+    WriteAll(std::string(text));
+}
+
+// The cooked modes serve a child program that writes into the program's own screen: the keys
+// arrive as the terminal sends them without the program's modes, and whatever the child or the
+// echo drew is sent over again afterwards.
 void TerminalConsole::SetKeyboardRaw(bool raw) {
     if (!started_ || suspended_) return;
-    tcsetattr(inFd_, TCSADRAIN, raw ? &raw_ : &saved_);
+    if (raw) {
+        tcsetattr(inFd_, TCSADRAIN, &raw_);
+        WriteAll(ModeSequences());
+        decoder_.ForgetModifiers();
+        output_.Invalidate();
+    } else {
+        WriteAll(ModesOffSequences());
+        tcsetattr(inFd_, TCSADRAIN, &saved_);
+    }
 }
 
 void TerminalConsole::WriteAll(const std::string& bytes) {

@@ -49,6 +49,7 @@ public:
     void Resume() override;
     void SetKeyboardRaw(bool raw) override;
     void ShowUserScreen(bool on) override;
+    void WriteUserText(std::string_view text) override;
 
 private:
     void EnterFullScreen(bool withQueries);
@@ -56,6 +57,7 @@ private:
     std::string ModeSequences() const;
     std::string ExitSequences() const;
     void WriteAll(const std::string& bytes);
+    std::string ModesOffSequences() const;
     void FlushCursor();
     bool ReadInput();
     bool TakeSignalEvent(InputEvent& event);

@@ -94,8 +94,8 @@ TEST_F(ArchiveTypeTest, DefinitionSections) {
         {"the extension anywhere in the list", "F>GZIP TAR\ngzip\n", "a.zip", {"gzip"}, {}},
         {"blanks after the >", "F>   zoo\nzoo\n", "a.zoo", {"zoo"}, {}},
         {"CRLF lines", "F>ZIP\r\nzip\r\nunzip\r\n", "a.zip", {"zip", "unzip"}, {}},
-        {"options are cut to their size", "F>zip\nzip\nunzip\n" + std::string(60, 'o') + "\n", "a.zip",
-         {"zip", "unzip", std::string(49, 'o')}, {}},
+        {"an option too long for its size is refused", "F>zip\nzip\nunzip\n" + std::string(60, 'o') + "\n-q\n", "a.zip",
+         {"zip", "unzip", "", "-q"}, {"Error in line 4, '" + std::string(60, 'o') + "'"}},
         {"lines are cut at 199 characters", "F>zip\n" + std::string(250, 'p') + "\n", "a.zip", {std::string(199, 'p')}, {}},
     };
     for (const Case& c : cases) {
@@ -105,7 +105,11 @@ TEST_F(ArchiveTypeTest, DefinitionSections) {
     // Multi-byte characters count once: 49 of "ä" are 98 bytes.
     std::string umlauts;
     for (int i = 0; i < 60; ++i) umlauts += "\xC3\xA4";
-    EXPECT_EQ(Load("F>zip\nzip\nunzip\n" + umlauts + "\n", "a.zip").at(2), umlauts.substr(0, 98));
+    EXPECT_EQ(Load("F>zip\nzip\nunzip\n" + umlauts.substr(0, 98) + "\n", "a.zip").at(2), umlauts.substr(0, 98));
+    EXPECT_FALSE(Definitions().refused[2]);
+    messages_.clear();
+    Load("F>zip\nzip\nunzip\n" + umlauts.substr(0, 100) + "\n", "a.zip");
+    EXPECT_TRUE(Definitions().refused[2]);
 }
 
 TEST_F(ArchiveTypeTest, MissingFileLeavesTheDefinitionsEmpty) {
@@ -131,7 +135,8 @@ TEST_F(ArchiveTypeTest, ShippedDefinitionsDriveTheArchivers) {
     for (const Tool& tool : tools) {
         LoadArchiverDefinitions(tool.archive);
         const ArchiverDefinitions d = Definitions();
-        EXPECT_EQ(d.count, 6u) << tool.archive;
+        // Debian has no zoo program: ZOO archives list, but no archiver is defined for them.
+        EXPECT_EQ(d.count, tool.needs ? 6u : 0u) << tool.archive;
         EXPECT_TRUE(messages_.empty()) << tool.archive << ": " << (messages_.empty() ? "" : messages_[0]);
         if (!tool.needs || std::system((std::string("command -v ") + tool.needs + " >/dev/null 2>&1").c_str()) != 0) continue;
         // Pack two files, delete one member, extract the other elsewhere.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -551,6 +552,8 @@ void RecordEdit(const std::string& path) {
 TEST_F(SetupDialogsTest, CompanionFilesAndUserMenusGoToTheEditor) {
     std::ofstream(settings_ / "menu.dat") << "x\n";
     std::ofstream(settings_ / "notes.txt") << "x\n";
+    // The sample menu shipped beside the settings would be the last of the list.
+    std::remove((settings_ / "quilldeck.DAT").c_str());
     gEdited.clear();
     const frame::SetupEditor internal = frame::SetSetupEditor(RecordEdit);
     Then([this] { Keys({ALT_S, 'P'}); });  // Special > Preferences

@@ -1,0 +1,372 @@
+// Archiver command lines from the definitions, with every name quoted for the shell and escaped
+// for the archiver, run in the current window; members unpacked into private directories.
+#include "exec/archive_runs.hpp"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "archive/archive_type.hpp"
+#include "archive/member_name.hpp"
+#include "exec/associations.hpp"
+#include "exec/command_run.hpp"
+#include "exec/command_text.hpp"
+#include "fileops/entry_commands.hpp"
+#include "frame/panel_run.hpp"
+#include "frame/settings.hpp"
+#include "input/input_box.hpp"
+#include "input/keys.hpp"
+#include "input/line_editor.hpp"
+#include "panels/directory.hpp"
+#include "platform/drives.hpp"
+#include "platform/file_system.hpp"
+#include "platform/private_directory.hpp"
+#include "screen/box.hpp"
+#include "screen/video.hpp"
+#include "screen/window.hpp"
+#include "viewer/viewer.hpp"
+
+namespace exec {
+
+namespace {
+
+constexpr const char* kUnsafeMember = " Unsafe member name '%s' ! ";
+constexpr const char* kExtractError = "Error extracting file %s ";
+
+bool IsDirectoryNode(const panels::FileNode* node) {
+    return node && (node->entry.attributes & panels::kAttrDirectory) != 0;
+}
+
+// A member name as the archiver reads it: ZIP tools take wildcards in names, so those are escaped.
+std::string ForArchiver(int type, std::string_view name) {
+    if (type != archive::kZipArchive) return std::string(name);
+    std::string out;
+    for (char c : name) {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The command line of one run; empty (after the message) when the definitions have none for it.
+std::string ArchiverCommand(const std::string& archive, std::size_t program, std::size_t option, std::string_view argument) {
+    const int type = archive::ArchiveType(archive);
+    if (type == archive::kNotArchive) return "";
+    archive::LoadArchiverDefinitions(archive);
+    const archive::ArchiverDefinitions& d = archive::Definitions();
+    if (d.count <= std::max(program, option) || d.refused[program] || d.refused[option] || d.entries[program].empty()) {
+        screen::MessageBox("No archiver defined for %s ", archive.c_str());
+        return "";
+    }
+    std::string command = d.entries[program];
+    if (!d.entries[option].empty()) command += " " + d.entries[option];
+    command += " " + QuoteForPlace(archive, QuotePlace::Outside);
+    if (!argument.empty()) command += " " + QuoteForPlace(ForArchiver(type, argument), QuotePlace::Outside);
+    return command;
+}
+
+// Runs an archiver in a directory with its output in the current window; the current directory
+// is the old one again afterwards.
+void RunIn(const std::string& directory, const std::string& command) {
+    const std::string saved = SaveCurrentDirectory();
+    if (!directory.empty()) (void)platform::SetCurrentDirectory(directory);
+    RunCaptured(command, true, false);
+    RestoreCurrentDirectory(saved);
+}
+
+bool RefuseMember(std::string_view member) {
+    if (!archive::IsUnsafeMemberName(member) && !member.empty() && member.front() != '-') return false;
+    screen::MessageBox(kUnsafeMember, std::string(member).c_str());
+    return true;
+}
+
+std::string FullPath(const std::string& path) { return frame::ResolvedPath(path); }
+
+// A prompt box at the panel window's left column + 5 on the middle screen row.
+bool AskLine(const frame::LoopState& loop, std::string& text, const char* prompt) {
+    const int col = (loop.panel->window ? loop.panel->window->left + 1 : 1) + 5;
+    input::InsertOn();
+    const bool history = input::Edit().historyEnabled;
+    input::Edit().historyEnabled = false;
+    const int key = input::InputBox(text, prompt, col, screen::Screen().screenRows / 2, 40, 80);
+    input::Edit().historyEnabled = history;
+    input::TrimRight(text);
+    return key == input::RETURN && !text.empty();
+}
+
+struct FileStamp {
+    long long size = -1;
+    long long seconds = 0;
+    long nanoseconds = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp StampOf(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {};
+    return {static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
+}
+
+void Reread(frame::LoopState& loop) {
+    loop.post = frame::PostAction::Reread;
+    loop.placement = 1;
+    loop.fullRedraw = true;
+}
+
+// The member under the cursor unpacked, or false after the message.
+bool ExtractCurrent(frame::LoopState& loop, ExtractedMember& out) {
+    const panels::FileNode* cursor = loop.panel->cursor;
+    if (!cursor || IsDirectoryNode(cursor)) return false;
+    return ExtractMember(PanelArchive(*loop.panel), MemberPath(*loop.panel, cursor->entry.name), out);
+}
+
+void EditMember(frame::LoopState& loop, bool internal, bool wordProcessor) {
+    ExtractedMember member;
+    if (!ExtractCurrent(loop, member)) return;
+    const FileStamp before = StampOf(member.Path());
+    const frame::SetupRecord& setup = frame::Setup();
+    OpenWithProgram(wordProcessor ? std::string(setup.wordProcessorProgram, strnlen(setup.wordProcessorProgram, sizeof setup.wordProcessorProgram))
+                    : internal    ? std::string()
+                                  : std::string(setup.editorProgram, strnlen(setup.editorProgram, sizeof setup.editorProgram)),
+                    member.Path(), EditFile);
+    // An edit saved into the unpacked copy would go with the private directory: it goes back.
+    if (StampOf(member.Path()) != before &&
+        screen::YesNoBox(1, " Put '%s' back into the archive ? ", member.Member().c_str()) == 'Y') {
+        const std::string saved = SaveCurrentDirectory();
+        (void)platform::SetCurrentDirectory(member.Directory());
+        (void)AddToArchive(PanelArchive(*loop.panel), member.Member());
+        RestoreCurrentDirectory(saved);
+    }
+    Reread(loop);
+}
+
+void ViewMember(frame::LoopState& loop, bool hex, bool program) {
+    ExtractedMember member;
+    if (!ExtractCurrent(loop, member)) return;
+    const frame::SetupRecord& setup = frame::Setup();
+    if (hex) {
+        (void)viewer::ViewFile(member.Path(), nullptr, viewer::kOwnScreen, true, nullptr, 1);
+    } else if (program) {
+        OpenWithProgram(std::string(setup.viewerProgram, strnlen(setup.viewerProgram, sizeof setup.viewerProgram)),
+                        member.Path(), ViewFile);
+    } else {
+        ViewFile(member.Path());
+    }
+    loop.fullRedraw = true;
+}
+
+void QuickStartMember(frame::LoopState& loop) {
+    const panels::FileNode* cursor = loop.panel->cursor;
+    if (!cursor || IsDirectoryNode(cursor)) return;
+    std::string command;
+    if (LookUpAssociation(cursor->entry.name, command) != LookUp::Found) {
+        screen::MessageBox("Extension not defined");
+        return;
+    }
+    ExtractedMember member;
+    if (!ExtractCurrent(loop, member)) return;
+    std::string marker = command;
+    input::TrimRight(marker);
+    for (char& c : marker) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    if (marker == "[QDEDIT]") {
+        EditFile(member.Path());
+    } else if (marker == "[QDVIEW]") {
+        ViewFile(member.Path());
+    } else {
+        ListOptions options;
+        options.console = true;
+        options.wait = true;
+        options.appendName = true;
+        (void)RunCommandList(command, member.Path(), options);
+    }
+    loop.fullRedraw = true;
+}
+
+// F5 on a member: the unpacked copy goes through the copy of a single file, from the directory
+// that holds it, so that "New name :" offers the member's own name.
+void CopyMember(frame::LoopState& loop) {
+    ExtractedMember member;
+    if (!ExtractCurrent(loop, member)) return;
+    const std::size_t slash = member.Path().rfind('/');
+    const std::string folder = member.Path().substr(0, slash);
+    const std::string name = member.Path().substr(slash + 1);
+    const panels::FilePanel* other = loop.panel->next ? loop.panel->next : loop.panel->prev;
+    const std::string defaultDestination = other && other != loop.panel ? other->path : "";
+    const int promptCol = (loop.panel->window ? loop.panel->window->left + 1 : 1) + 5;
+    const std::string saved = SaveCurrentDirectory();
+    (void)platform::SetCurrentDirectory(folder);
+    std::string destination;
+    const bool copied = fileops::CopyFileCommand(name, defaultDestination, promptCol, destination);
+    RestoreCurrentDirectory(saved);
+    loop.fullRedraw = true;
+    if (copied) loop.otherAction = 1;
+}
+
+void DeleteMembers(frame::LoopState& loop, bool selected) {
+    panels::FilePanel& p = *loop.panel;
+    const std::string archive = PanelArchive(p);
+    if (!selected) {
+        const panels::FileNode* cursor = p.cursor;
+        if (!cursor || IsDirectoryNode(cursor)) return;
+        const std::string name(cursor->entry.name);
+        if (screen::YesNoBox(1, " Delete ' %s ' ? ", screen::ShortenText(name, 50).c_str()) != 'Y') return;
+        (void)DeleteFromArchive(archive, MemberPath(p, name));
+    } else {
+        if (screen::YesNoBox(1, " Delete ' %s ' ? ", "all selected Files") != 'Y') return;
+        for (const panels::FileNode* n = *p.list; n; n = n->next) {
+            if (IsDirectoryNode(n) || !(n->marks & panels::kMarkSelected)) continue;
+            if (!DeleteFromArchive(archive, MemberPath(p, n->entry.name))) break;
+        }
+    }
+    Reread(loop);
+}
+
+}  // namespace
+
+ExtractedMember::~ExtractedMember() {
+    if (!directory_.empty()) (void)platform::RemoveTree(directory_);
+}
+
+std::string PanelArchive(const panels::FilePanel& panel) {
+    const std::string name = panel.mask.substr(0, panel.mask.find('/'));
+    if (!name.empty() && name.front() == '/') return name;
+    return panel.path == "/" ? "/" + name : panel.path + "/" + name;
+}
+
+std::string MemberPath(const panels::FilePanel& panel, std::string_view name) {
+    const std::size_t first = panel.mask.find('/');
+    const std::size_t last = panel.mask.rfind('/');
+    std::string path = first == std::string::npos || last == first ? std::string() : panel.mask.substr(first + 1, last - first);
+    path += name;
+    return path;
+}
+
+bool ExtractMember(const std::string& archive, std::string_view member, ExtractedMember& out) {
+    if (RefuseMember(member)) return false;
+    const std::string command = ArchiverCommand(archive, archive::kUnpacker, archive::kExtractOption, member);
+    if (command.empty()) return false;
+    const std::string directory = platform::MakePrivateDirectory("qd-member");
+    if (directory.empty()) {
+        screen::MessageBox(" Temporary path must be set through TMP or TEMP environment");
+        return false;
+    }
+    out.directory_ = directory;
+    RunIn(directory, command);
+    // Only a regular file reached inside the directory without a link on the way counts. ARJ
+    // lists a member by its file name and unpacks it under its stored directories.
+    std::string inside(member);
+    if (!platform::RegularFileInside(directory, inside) && archive::ArchiveType(archive) == archive::kArjArchive) {
+        inside = platform::FindRegularFileInside(directory, member);
+    }
+    if (inside.empty() || !platform::RegularFileInside(directory, inside)) {
+        screen::MessageBox(kExtractError, std::string(member).c_str());
+        return false;
+    }
+    out.member_ = inside;
+    out.path_ = directory + "/" + inside;
+    return true;
+}
+
+bool ExtractArchive(const std::string& archive, const std::string& destination) {
+    const std::string command = ArchiverCommand(archive, archive::kUnpacker, archive::kExtractOption, "");
+    if (command.empty()) return false;
+    RunIn(destination, command);
+    return true;
+}
+
+bool AddToArchive(const std::string& archive, std::string_view file) {
+    // A name that begins with "-" would be read as an option.
+    const std::string name = !file.empty() && file.front() == '-' ? "./" + std::string(file) : std::string(file);
+    const std::string command = ArchiverCommand(archive, archive::kPacker, archive::kAddOption, name);
+    if (command.empty()) return false;
+    RunIn("", command);
+    return true;
+}
+
+bool DeleteFromArchive(const std::string& archive, std::string_view member) {
+    if (RefuseMember(member)) return false;
+    // arj takes "*" and "?" in a name as wildcards and would delete every match.
+    if (archive::ArchiveType(archive) == archive::kArjArchive && member.find_first_of("*?") != std::string_view::npos) {
+        screen::MessageBox(kUnsafeMember, std::string(member).c_str());
+        return false;
+    }
+    const std::string command = ArchiverCommand(archive, archive::kPacker, archive::kDeleteOption, member);
+    if (command.empty()) return false;
+    RunIn("", command);
+    return true;
+}
+
+bool ArchivePanelCommand(frame::LoopState& loop, const frame::CommandEntry& entry) {
+    using frame::Command;
+    const bool current = entry.scope == frame::Scope::Current;
+    switch (entry.command) {
+        case Command::ViewerProgram:
+        case Command::TextView:
+        case Command::HexView:
+            if (current) {
+                ViewMember(loop, entry.command == Command::HexView, entry.command == Command::ViewerProgram);
+            }
+            return current;
+        case Command::EditorProgram:
+        case Command::InternalEditor:
+        case Command::WordProcessor:
+            if (current) {
+                EditMember(loop, entry.command == Command::InternalEditor, entry.command == Command::WordProcessor);
+            }
+            return current;
+        case Command::QuickStart:
+            QuickStartMember(loop);
+            return true;
+        case Command::Delete:
+            DeleteMembers(loop, !current);
+            return true;
+        case Command::Copy:
+            if (current) CopyMember(loop);
+            return current;
+        default:
+            return false;
+    }
+}
+
+void CompressFiles(frame::LoopState& loop, bool selected) {
+    panels::FilePanel& p = *loop.panel;
+    std::string name = "ZB.ZIP";
+    if (!AskLine(loop, name, selected ? "Archivname :" : "ARCHIVE :")) return;
+    const std::string archive = FullPath(name);
+    if (!selected) {
+        const panels::FileNode* cursor = p.cursor;
+        if (!cursor || cursor->entry.name == "..") return;
+        (void)AddToArchive(archive, cursor->entry.name);
+    } else {
+        for (const panels::FileNode* n = *p.list; n; n = n->next) {
+            if (n->entry.name == ".." || !(n->marks & panels::kMarkSelected)) continue;
+            if (!AddToArchive(archive, n->entry.name)) break;
+        }
+    }
+    Reread(loop);
+    loop.otherAction = 2;
+}
+
+void ExtractArchiveCommand(frame::LoopState& loop) {
+    panels::FilePanel& p = *loop.panel;
+    const panels::FileNode* cursor = p.cursor;
+    if (!cursor || IsDirectoryNode(cursor)) return;
+    const std::string archive = FullPath(std::string(cursor->entry.name));
+    if (archive::ArchiveType(archive) == archive::kNotArchive) return;
+    const panels::FilePanel* other = p.next ? p.next : p.prev;
+    std::string destination = other ? other->path : ".";
+    if (!AskLine(loop, destination, "Destination :")) return;
+    const std::string target = FullPath(destination);
+    platform::FindEntry info;
+    if (platform::QueryPathInfo(target, info, 0) != platform::OsError::NoError || !platform::IsDirectory(info)) {
+        screen::MessageBox("Path not found %s ", target.c_str());
+        return;
+    }
+    (void)ExtractArchive(archive, target);
+    Reread(loop);
+    loop.otherAction = 3;
+}
+
+}  // namespace exec

@@ -1,0 +1,53 @@
+// The archiver runs: one member unpacked into a private directory, a whole archive unpacked, a
+// file packed into an archive and a member deleted from one, each through the programs of the
+// archiver definitions; and the archive panel's commands built on them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "frame/commands.hpp"
+#include "frame/panel_loop.hpp"
+
+namespace exec {
+
+// The archive an archive panel shows (its directory and the name at the head of its mask), and the
+// path of an entry inside it.
+std::string PanelArchive(const panels::FilePanel& panel);
+std::string MemberPath(const panels::FilePanel& panel, std::string_view name);
+
+// A member unpacked for the viewer, the editor or a command: the private directory that holds it
+// and its full path there. The directory goes, with everything in it, when this ends.
+class ExtractedMember {
+  public:
+    ExtractedMember() = default;
+    ~ExtractedMember();
+    ExtractedMember(const ExtractedMember&) = delete;
+    ExtractedMember& operator=(const ExtractedMember&) = delete;
+    const std::string& Path() const { return path_; }
+    const std::string& Directory() const { return directory_; }
+    const std::string& Member() const { return member_; }
+
+  private:
+    friend bool ExtractMember(const std::string& archive, std::string_view member, ExtractedMember& out);
+    std::string directory_;
+    std::string path_;
+    std::string member_;
+};
+
+// Each shows its own failures; true when the archiver ran (and the member is there).
+bool ExtractMember(const std::string& archive, std::string_view member, ExtractedMember& out);
+bool ExtractArchive(const std::string& archive, const std::string& destination);
+// file is a path relative to the current directory; it is stored under that path.
+bool AddToArchive(const std::string& archive, std::string_view file);
+bool DeleteFromArchive(const std::string& archive, std::string_view member);
+
+// The commands of an archive panel that work on members through the archivers (view, edit,
+// delete, quick start); true when the command was one of them.
+bool ArchivePanelCommand(frame::LoopState& loop, const frame::CommandEntry& entry);
+// Alt-F5 and the selected-files form: the current or the selected files into "ARCHIVE :".
+void CompressFiles(frame::LoopState& loop, bool selected);
+// Alt-F6: the archive under the cursor into "Destination :".
+void ExtractArchiveCommand(frame::LoopState& loop);
+
+}  // namespace exec

@@ -1,0 +1,169 @@
+// The find, text search and directory size commands of the command loop.
+#include "frame/panel_tools.hpp"
+
+#include <string>
+
+#include "fileops/copy.hpp"
+#include "frame/commands.hpp"
+#include "frame/panel_run.hpp"
+#include "input/form.hpp"
+#include "input/input_box.hpp"
+#include "input/keys.hpp"
+#include "input/line_editor.hpp"
+#include "panels/directory.hpp"
+#include "screen/box.hpp"
+#include "tools/dir_size.hpp"
+#include "tools/find.hpp"
+#include "tools/recursive_command.hpp"
+#include "viewer/search.hpp"
+
+namespace frame {
+
+namespace {
+
+using panels::FileNode;
+
+constexpr int kSearchPathLength = 260;
+
+bool IsDirectoryNode(const FileNode* node) {
+    return node && !panels::IsErrorEntry(node) &&
+           (node->entry.attributes & panels::kAttrDirectory) != 0 && node->entry.name != "..";
+}
+
+void Redraw(LoopState& loop) {
+    DrawPanelList(*loop.panel, FileListLevel());
+}
+
+}  // namespace
+
+int FileFindCommand(LoopState& loop) {
+    std::string searchPath;
+    const screen::TextWindow* w = loop.panel->window;
+    const int col = (w ? w->left + 1 : 1) + 10;
+    const int row = (w ? w->top + 1 : 1) + 10;
+    input::InsertOn();
+    if (input::InputBox(searchPath, "Search :", col, row, 35, 80) != input::RETURN) return 0;
+    std::string directory;
+    std::string mask;
+    tools::SplitSearchPath(searchPath, directory, mask);
+    loop.fullRedraw = true;
+    return tools::FileFind(directory, mask, nullptr);
+}
+
+int TextSearchRecursiveCommand(LoopState& loop) {
+    viewer::SharedSearchState& shared = viewer::SharedSearch();
+    std::string text = shared.text;
+    // The tree of the panel's directory unless another one is typed.
+    std::string typedDirectory = loop.panel->path;
+    if (typedDirectory.empty() || typedDirectory.back() != '/') typedDirectory += '/';
+    std::uint16_t caseSensitive = shared.ignoreCase ? 0 : 1;
+    std::uint16_t showMatch = tools::ShowMatch() ? 1 : 0;
+    input::Form form;
+    form.col = 15;
+    form.row = 10;
+    form.width = 40;
+    form.title = " Define Textsearch ";
+    form.fields.push_back({"Search : ", &text, nullptr, nullptr, static_cast<int>(viewer::kSearchTextMax),
+                           input::FieldKind::Text, kHelpTextSearch});
+    form.fields.push_back({"Directory  : ", &typedDirectory, nullptr, nullptr, kSearchPathLength,
+                           input::FieldKind::Text, kHelpTextSearch});
+    form.fields.push_back(
+        {" Case sensitive ? ", nullptr, &caseSensitive, nullptr, 0, input::FieldKind::Check, kHelpTextSearch});
+    form.fields.push_back({"Show match ?", nullptr, &showMatch, nullptr, 0, input::FieldKind::Check, kHelpTextSearch});
+    form.fields.push_back(
+        {std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
+    if (input::RunForm(form) != input::RETURN) return 0;
+    shared.text = text;
+    shared.ignoreCase = caseSensitive == 0;
+    tools::ShowMatch() = showMatch != 0;
+    std::string directory;
+    std::string mask;
+    tools::SplitSearchPath(typedDirectory, directory, mask);
+    loop.fullRedraw = true;
+    return tools::FileFind(directory, mask, text.empty() ? nullptr : &text);
+}
+
+void RecursiveCommandDialog(LoopState& loop) {
+    std::string mask;
+    std::string command;
+    input::Form form;
+    form.col = 15;
+    form.row = 10;
+    form.width = 40;
+    form.title = " Recursive Commands ";
+    form.fields.push_back({"Mask :", &mask, nullptr, nullptr, 100, input::FieldKind::Text, kHelpCommand});
+    form.fields.push_back({"Command :", &command, nullptr, nullptr, 100, input::FieldKind::Text, kHelpCommand});
+    form.fields.push_back(
+        {std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
+    if (input::RunForm(form) != input::RETURN) return;
+    input::TrimRight(mask);
+    input::TrimRight(command);
+    if (command.empty()) return;
+    for (char& c : mask)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    tools::RecursiveCommand(mask, command);
+    // The commands may have changed the files of both panels.
+    loop.post = PostAction::Reread;
+    loop.placement = 1;
+    loop.otherAction = 3;
+    loop.fullRedraw = true;
+}
+
+bool AskSearchText() {
+    viewer::SharedSearchState& shared = viewer::SharedSearch();
+    std::string text = shared.text;
+    std::uint16_t caseSensitive = shared.ignoreCase ? 0 : 1;
+    input::Form form;
+    form.col = 15;
+    form.row = 10;
+    form.width = 50;
+    form.title = " Define Textsearch ";
+    form.fields.push_back({"Search :", &text, nullptr, nullptr, static_cast<int>(viewer::kSearchTextMax),
+                           input::FieldKind::Text, kHelpTextSearch});
+    form.fields.push_back(
+        {" Case sensitive ? ", nullptr, &caseSensitive, nullptr, 0, input::FieldKind::Check, kHelpTextSearch});
+    form.fields.push_back(
+        {std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
+    if (input::RunForm(form) != input::RETURN) return false;
+    shared.text = text;
+    shared.ignoreCase = caseSensitive == 0;
+    return !text.empty();
+}
+
+void TextSearchCurrent(LoopState& loop) {
+    panels::FilePanel& p = *loop.panel;
+    const FileNode* node = p.cursor;
+    // Members of an archive are not on disk, and a directory holds no text of its own.
+    if (p.archiveType != 0 || !node || panels::IsErrorEntry(node) ||
+        (node->entry.attributes & panels::kAttrDirectory))
+        return;
+    if (!AskSearchText()) return;
+    const std::string& text = viewer::SharedSearch().text;
+    if (tools::TextSearchFile(std::string(node->entry.name), text, 1) == tools::TextSearchResult::NotFound)
+        screen::MessageBox("String '%s' not found ! ", text.c_str());
+    loop.fullRedraw = true;
+}
+
+void DirectorySizeCommand(LoopState& loop) {
+    panels::FilePanel& p = *loop.panel;
+    FileNode* node = p.cursor;
+    if (p.archiveType != 0 || !IsDirectoryNode(node) || node->entry.isLink) return;
+    node->entry.size = tools::DirectorySize(std::string(node->entry.name) + "/*.*", true);
+    node->marks = panels::kMarkSizeKnown;
+    panels::Recount(*p.list, p);
+    Redraw(loop);
+}
+
+void AllDirectorySizesCommand(LoopState& loop) {
+    panels::FilePanel& p = *loop.panel;
+    if (p.archiveType != 0) return;
+    for (FileNode* node = *p.list; node; node = node->next) {
+        if (!IsDirectoryNode(node) || node->entry.isLink) continue;
+        node->entry.size = tools::DirectorySize(std::string(node->entry.name) + "/*.*", false);
+        node->marks = panels::kMarkSizeKnown;
+        if (fileops::IsStopRequested()) break;
+    }
+    panels::Recount(*p.list, p);
+}
+
+}  // namespace frame

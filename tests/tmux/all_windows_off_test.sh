@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Ctrl-O on the real terminal: the terminal's own screen with a command line at its cursor;
+# commands run there one after the other with their output in sight, "cd" moves the prompt, Up
+# recalls the history, and Ctrl-O again brings the panels back on the new directory.
+set -u
+build=$(cd "$1" && pwd)
+source "$(dirname "$0")/lib.sh"
+tmp=$(mktemp -d)
+mkdir -p "$tmp/qd" "$tmp/w/sub"
+
+tmux_start 100 30
+tmux_type "cd $(printf %q "$tmp/w") && QD=$(printf %q "$tmp/qd") $(printf %q "$build/quilldeck")"; tmux_keys Enter
+wait_for '1Help +2Menue'
+tmux_keys C-o
+wait_for "^$tmp/w>$"
+expect_eq "$(pane_flag alternate_on)" 0 "the user screen is the normal screen"
+tmux_type "echo first-output"; tmux_keys Enter
+wait_for '^first-output$'
+tmux_type "cd sub"; tmux_keys Enter
+wait_for "^$tmp/w/sub>$"
+tmux_type "echo second-output"; tmux_keys Enter
+wait_for '^second-output$'
+text=$(screen_text)
+expect_match "$text" "$tmp/w>echo first-output" "the first command line stays in sight"
+expect_match "$text" "first-output
+$tmp/w>cd sub
+$tmp/w/sub>echo second-output
+second-output
+$tmp/w/sub>" "commands and output follow each other"
+tmux_keys Up
+wait_for "^$tmp/w/sub>echo second-output$"
+tmux_keys Escape
+wait_for "^$tmp/w/sub>$"
+tmux_keys C-o
+wait_for "$tmp/w/sub/\*\.\*"
+expect_eq "$(pane_flag alternate_on)" 1 "the panels are back"
+tmux_keys F10
+wait_for 'Exit QUILLDECK'
+tmux_keys y
+wait_for '^qd\$ ?$'
+rm -rf "$tmp"
+finish
