@@ -1,7 +1,8 @@
-// Set-up shared by the benchmarks: directories of many empty files, made under /tmp on first use
-// and removed at exit.
+// Set-up shared by the benchmarks: sizes from the environment, a private directory for a run,
+// directories of many empty files, made under /tmp on first use and removed at exit.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,6 +13,36 @@
 #include <unistd.h>
 
 namespace benchsupport {
+
+// A size from the environment variable name, else the fallback.
+inline long Setting(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atol(text) : fallback;
+}
+
+inline std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+// A private directory for the whole run under QD_BENCH_DIR (or /tmp), removed at exit; prepare
+// runs once when it is made.
+class RunDirectory {
+  public:
+    RunDirectory(const char* prefix, void (*prepare)()) {
+        const char* base = std::getenv("QD_BENCH_DIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "_XXXXXX";
+        path = mkdtemp(pattern.data()) ? pattern : "/tmp";
+        if (prepare) prepare();
+    }
+    ~RunDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    RunDirectory(const RunDirectory&) = delete;
+    RunDirectory& operator=(const RunDirectory&) = delete;
+
+    std::string path;
+};
 
 class EmptyFileDirectories {
   public:

@@ -18,38 +18,22 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "bench/bench_support.hpp"
 #include "fileops/copy.hpp"
 #include "fileops/delete.hpp"
 #include "screen/video.hpp"
+
+using benchsupport::Quoted;
+using benchsupport::Setting;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-long Setting(const char* name, long fallback) {
-    const char* text = std::getenv(name);
-    return text && *text ? std::atol(text) : fallback;
-}
-
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
-}
-
 // A private directory for the whole run, removed at exit.
 const std::string& Work() {
-    static struct Dir {
-        std::string path;
-        Dir() {
-            const char* base = std::getenv("QD_BENCH_DIR");
-            std::string pattern = std::string(base && *base ? base : "/tmp") + "/qd_opsbench_XXXXXX";
-            path = mkdtemp(pattern.data()) ? pattern : "/tmp";
-            screen::InitScreen(true);  // the copies draw their progress window into a headless screen
-        }
-        ~Dir() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } dir;
+    // The copies draw their progress window into a headless screen.
+    static benchsupport::RunDirectory dir("qd_opsbench", [] { screen::InitScreen(true); });
     return dir.path;
 }
 

@@ -18,6 +18,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "bench/bench_support.hpp"
 #include "fileops/entry_commands.hpp"
 #include "fileops/selection.hpp"
 #include "fuzz/support/fuzz_screen.hpp"
@@ -25,34 +26,16 @@
 #include "panels/directory.hpp"
 #include "platform/drives.hpp"
 
+using benchsupport::Quoted;
+using benchsupport::Setting;
+
 namespace {
 
 namespace fs = std::filesystem;
 
-long Setting(const char* name, long fallback) {
-    const char* text = std::getenv(name);
-    return text && *text ? std::atol(text) : fallback;
-}
-
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
-}
-
 // A private directory for the whole run, removed at exit.
 const std::string& Work() {
-    static struct Dir {
-        std::string path;
-        Dir() {
-            const char* base = std::getenv("QD_BENCH_DIR");
-            std::string pattern = std::string(base && *base ? base : "/tmp") + "/qd_selbench_XXXXXX";
-            path = mkdtemp(pattern.data()) ? pattern : "/tmp";
-            fuzzsupport::FuzzConsole();
-        }
-        ~Dir() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } dir;
+    static benchsupport::RunDirectory dir("qd_selbench", [] { fuzzsupport::FuzzConsole(); });
     return dir.path;
 }
 
