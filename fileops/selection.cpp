@@ -28,6 +28,7 @@
 #include "screen/video.hpp"
 #include "screen/window.hpp"
 #include "tools/find.hpp"
+#include "tools/print.hpp"
 #include "tree/tree_window.hpp"
 #include "viewer/search.hpp"
 #include "viewer/viewer.hpp"
@@ -100,6 +101,7 @@ class SelectionRun {
     int Delete(FileNode& node, bool& removed);
     int Inspect(FileNode& node);
     int Search(FileNode& node);
+    int Print(FileNode& node);
     Next React(int result);
     // The status line: "%d/%d : ", the command at column 12 and, for a delete, the name at
     // column 24. It is drawn when the screen is due for a push (so a run of many small files costs
@@ -161,6 +163,9 @@ bool SelectionRun::SetUp() {
             break;
         case kOpInternalViewer:
             title_ = "View ";
+            break;
+        case kOpPrint:
+            title_ = "Print ";
             break;
         default:
             break;
@@ -367,6 +372,22 @@ int SelectionRun::Search(FileNode& node) {
     return found == tools::TextSearchResult::NotFound ? 1 : 0;
 }
 
+// Printing: with confirm-each " Continue ? " comes before the file goes to the printer; a print
+// cancelled with Esc ends the run.
+int SelectionRun::Print(FileNode& node) {
+    const std::string name(node.entry.name);
+    ShowStatus(title_ + name);
+    if (confirmEach_ && !Continue()) return 0;
+    Ask();
+    const int result = tools::PrintFile(name);
+    if (result == 0) {
+        node.marks &= ~panels::kMarkSelected;
+    } else {
+        stop_ = true;
+    }
+    return result;
+}
+
 int SelectionRun::Apply(FileNode& node, bool& removed, Next& next) {
     next = Next::GoOn;
     switch (op_) {
@@ -377,7 +398,8 @@ int SelectionRun::Apply(FileNode& node, bool& removed, Next& next) {
             return Delete(node, removed);
         default:
             if (IsDirectoryEntry(node)) return 0;
-            return op_ == kOpTextSearch ? Search(node) : Inspect(node);
+            if (op_ == kOpTextSearch) return Search(node);
+            return op_ == kOpPrint ? Print(node) : Inspect(node);
     }
 }
 
@@ -448,7 +470,8 @@ int SelectionRun::Run() {
 bool SelectionOperationOffered(int operation, const panels::FilePanel& panel) {
     if (panel.archiveType != 0) return false;
     return operation == kOpCopy || operation == kOpDelete || operation == kOpMove ||
-           operation == kOpAttributes || operation == kOpInternalViewer || operation == kOpTextSearch;
+           operation == kOpAttributes || operation == kOpInternalViewer || operation == kOpTextSearch ||
+           operation == kOpPrint;
 }
 
 int RunOnSelection(panels::FileNode** list, int operation, panels::FilePanel& panel) {

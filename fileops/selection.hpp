@@ -20,6 +20,7 @@ inline constexpr int kOpDelete = 3;
 inline constexpr int kOpMove = 4;
 inline constexpr int kOpTextSearch = 8;
 inline constexpr int kOpAttributes = 12;
+inline constexpr int kOpPrint = 14;
 inline constexpr int kOpInternalViewer = 18;
 
 // Whether the runner carries out the operation (on this panel: an archive panel's members are

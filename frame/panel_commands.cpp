@@ -651,7 +651,11 @@ void Dispatch(LoopState& loop, int key) {
         case Command::QuickSearch: QuickSearch(loop); break;
         case Command::Tree: TreeCommand(loop); break;
         case Command::Print:
-            if (entry->scope == Scope::Current) PrintCurrentFile(loop);
+            if (entry->scope == Scope::Current) {
+                PrintCurrentFile(loop);
+            } else {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            }
             break;
         case Command::SplitFile: SplitOrBuild(loop, true); break;
         case Command::BuildFile: SplitOrBuild(loop, false); break;

@@ -9,11 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "fileops/delete.hpp"
 #include "fileops/entry_commands.hpp"
 #include "fileops/walk.hpp"
+#include "frame/settings.hpp"
 #include "input/keys.hpp"
 #include "panels/directory.hpp"
 #include "platform/drives.hpp"
@@ -352,6 +356,26 @@ namespace {
 
 // The attribute dialog for each selected file in turn; directories are passed over and the
 // entries show their new attributes.
+// Each selected file goes to the printer with a form feed after it; directories are passed over.
+TEST_F(SelectionTest, PrintOfTheSelectedFiles) {
+    Write("src/a", "first");
+    Write("src/b", "second");
+    Write("src/d/x", "x");
+    const std::string printer = Path("printer.out");
+    setenv("QD_LPT1", printer.c_str(), 1);
+    frame::Setup().printerPort = 1;
+    Select({"a", "b", "d"});
+    Steps({[this] { Expect(" With confirmation ? ", {'n'}); }});
+    EXPECT_EQ(Run(fileops::kOpPrint), 0);
+    unsetenv("QD_LPT1");
+    std::ifstream in(printer, std::ios::binary);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed, "first\fsecond\f");
+    EXPECT_FALSE(Selected("a"));
+    EXPECT_FALSE(Selected("b"));
+    EXPECT_TRUE(Selected("d"));
+}
+
 TEST_F(SelectionTest, AttributesOfTheSelectedFiles) {
     Write("src/a", "a");
     Write("src/b", "b");

@@ -42,6 +42,22 @@ TEST_F(PrintTest, ToAFileNamedByQdLpt1WithAFormFeedAfterEachFile) {
     EXPECT_EQ(frame::Setup().printerPort, 1);
 }
 
+// Ctrl-F9 with a selection, "Select Files": every selected file is printed, each followed by a
+// form feed.
+TEST_F(PrintTest, CtrlF9PrintsTheSelectedFiles) {
+    const std::string printer = right_ / "printer.out";
+    setenv("QD_LPT1", printer.c_str(), 1);
+    WriteAll(left_ / "a.txt", "one");
+    WriteAll(left_ / "b.txt", "two");
+    ThenGoto("a.txt");
+    Then([this] { Keys({input::INS, input::INS, input::CTRL_F9}); });  // a.txt and b.txt selected
+    ThenShows("Select Files", {'s'});
+    ThenShows(" With confirmation ? ", {'n'});
+    ThenQuit();
+    Run();
+    EXPECT_EQ(ReadAll(printer), "one\ftwo\f");
+}
+
 TEST_F(PrintTest, IntoACommandAndACommandThatFails) {
     const std::string out = right_ / "piped";
     setenv("QD_LPT1", ("|cat > '" + out + "'").c_str(), 1);
