@@ -121,8 +121,9 @@ ExpandResult ExpandPlaceholders(std::string& command, const Placeholders& values
     std::string out;
     std::size_t length = 0;  // characters of out
     QuoteScanner scanner;
-    const auto insert = [&](std::string_view text, QuotePlace place, ExpandResult overflow) {
-        const std::string quoted = values.quote ? QuoteForPlace(text, place) : std::string(text);
+    // The panel directories are always the program's text; the name is typed text when quote is off.
+    const auto insert = [&](std::string_view text, QuotePlace place, ExpandResult overflow, bool quote) {
+        const std::string quoted = quote ? QuoteForPlace(text, place) : std::string(text);
         const std::size_t added = CharacterCount(quoted);
         if (length + added >= limit) return overflow;
         out += quoted;
@@ -143,14 +144,15 @@ ExpandResult ExpandPlaceholders(std::string& command, const Placeholders& values
         ExpandResult result = ExpandResult::Done;
         if (next == '1' || next == '2') {
             const std::string_view directory = next == '1' ? values.firstDirectory : values.secondDirectory;
-            result = insert(directory.empty() ? values.name : directory, place, directoryError);
+            result = directory.empty() ? insert(values.name, place, directoryError, values.quote)
+                                       : insert(directory, place, directoryError, true);
             ++i;
         } else if (next == '%') {
-            result = insert(WithoutExtension(values.name), place, directoryError);
+            result = insert(WithoutExtension(values.name), place, directoryError, values.quote);
             ++i;
         } else {
             // The character after it is copied by the next round.
-            result = insert(values.name, place, ExpandResult::PercentError3);
+            result = insert(values.name, place, ExpandResult::PercentError3, values.quote);
         }
         if (result != ExpandResult::Done) return result;
     }

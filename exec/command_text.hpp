@@ -29,7 +29,8 @@ struct Placeholders {
     std::string_view name;             // "%", and "%%" without its extension
     std::string_view firstDirectory;   // "%1"
     std::string_view secondDirectory;  // "%2"; empty: the name instead
-    bool quote = true;                 // names the program inserts; false for text the user typed
+    bool quote = true;                 // the name is quoted; false for text the user typed (the
+                                       // directories are always quoted)
 };
 
 enum class ExpandResult {

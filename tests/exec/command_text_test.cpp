@@ -53,6 +53,11 @@ TEST(ExpandPlaceholdersTest, TypedTextGoesInAsTyped) {
     const Placeholders values{"*.c", "", "", false};
     ASSERT_EQ(ExpandPlaceholders(command, values, kCommandPartMax, false), ExpandResult::Done);
     EXPECT_EQ(command, "ls *.c");
+    // The panel directories beside a typed parameter are still the program's text: quoted.
+    command = "cp % %1 %2";
+    const Placeholders menu{"*.c", "/tmp/a b", "/tmp/x;rm y", false};
+    ASSERT_EQ(ExpandPlaceholders(command, menu, kCommandPartMax, false), ExpandResult::Done);
+    EXPECT_EQ(command, "cp *.c '/tmp/a b' '/tmp/x;rm y'");
 }
 
 TEST(ExpandPlaceholdersTest, OverflowsAreReportedAndLeaveTheText) {
