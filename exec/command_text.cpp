@@ -67,15 +67,11 @@ std::string QuoteForPlace(std::string_view name, QuotePlace place) {
                 out += c;
             }
             return out;
-        case QuotePlace::Single:
-            for (char c : name) {
-                if (c == '\'') {
-                    out += "'\\''";
-                } else {
-                    out += c;
-                }
-            }
-            return out;
+        case QuotePlace::Single: {
+            // Inside '…': the shell quoting without its outer quotes.
+            const std::string quoted = frame::ShellQuote(name);
+            return quoted.substr(1, quoted.size() - 2);
+        }
     }
     return out;
 }
