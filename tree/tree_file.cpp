@@ -1,8 +1,6 @@
 // Reading and writing the tree file, and the tree as text.
 #include "tree/tree_file.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "input/line_editor.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/file_system.hpp"
+#include "platform/regular_file.hpp"
 #include "screen/box.hpp"
 
 namespace tree {
@@ -91,14 +90,8 @@ bool DecodeTreeFile(std::string_view data, DirectoryTree& tree) {
 }
 
 bool ReadTreeFile(const std::string& path, DirectoryTree& tree) {
-    platform::FindEntry info;
-    if (platform::QueryPathInfo(path, info, 0) != platform::OsError::NoError || info.type != platform::EntryType::File) {
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || data.empty()) return false;
+    std::string data;
+    if (!platform::ReadRegularFile(path, data) || data.empty()) return false;
     return DecodeTreeFile(data, tree);
 }
 
