@@ -1,7 +1,6 @@
 // The panels' use of the viewer: the file under the cursor viewed as text or hexadecimal dump,
 // the autoview window in the other panel's place that follows the cursor, and the fall-back of
 // the viewer-program key to the internal viewer.
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -12,6 +11,7 @@
 #include "input/keys.hpp"
 #include "panels/directory.hpp"
 #include "platform/file_system.hpp"
+#include "platform/program_path.hpp"
 #include "viewer/autoview.hpp"
 #include "viewer/viewer.hpp"
 
@@ -27,32 +27,6 @@ const panels::FileNode* ViewableCursor(const LoopState& loop) {
     if (!node || panels::IsErrorEntry(node) || p.archiveType != 0) return nullptr;
     if (node->entry.attributes & panels::kAttrDirectory) return nullptr;
     return node;
-}
-
-// Whether a program named by the first word of a command exists (as a path, or on PATH).
-bool ProgramExists(std::string_view command) {
-    const std::size_t start = command.find_first_not_of(' ');
-    if (start == std::string_view::npos) return false;
-    const std::string_view word = command.substr(start, command.find(' ', start) - start);
-    platform::FindEntry info;
-    if (word.find('/') != std::string_view::npos) {
-        return platform::QueryPathInfo(word, info, 0) == platform::OsError::NoError &&
-               !platform::IsDirectory(info);
-    }
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path ? path : "/usr/bin:/bin";
-    while (!dirs.empty()) {
-        const std::size_t colon = dirs.find(':');
-        const std::string_view dir = dirs.substr(0, colon);
-        const std::string candidate = platform::JoinPath(dir.empty() ? "." : dir, word);
-        if (platform::QueryPathInfo(candidate, info, 0) == platform::OsError::NoError &&
-            !platform::IsDirectory(info)) {
-            return true;
-        }
-        if (colon == std::string_view::npos) break;
-        dirs.remove_prefix(colon + 1);
-    }
-    return false;
 }
 
 // The autoview window takes the other panel's place: its list window in two lists, else the
@@ -114,7 +88,7 @@ bool RunAutoview(LoopState& loop) {
 
 int ViewerProgramFallback(int key) {
     if (key != 'V' && key != 'v' && key != input::ALT_V) return key;
-    if (ProgramExists(Setup().viewerProgram)) return key;
+    if (platform::CheckProgramExists(Setup().viewerProgram)) return key;
     return key == input::ALT_V ? input::ALT_Z : 'z';
 }
 
