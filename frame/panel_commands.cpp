@@ -31,6 +31,7 @@
 #include "panels/drive_window.hpp"
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
+#include "platform/program_path.hpp"
 #include "platform/user_file.hpp"
 #include "screen/box.hpp"
 #include "tools/compare.hpp"
@@ -464,10 +465,7 @@ void EditCurrentFile(LoopState& loop) {
 // editor.
 bool NoEditorProgram() {
     const std::string program(Setup().editorProgram, strnlen(Setup().editorProgram, sizeof Setup().editorProgram));
-    if (program.empty()) return true;
-    const std::string command = program.substr(0, program.find(' '));
-    if (command.find('/') != std::string::npos) return !platform::FileExists(command);
-    return false;
+    return program.empty() || !platform::CheckProgramExists(program);
 }
 
 void MoveCursor(LoopState& loop, int delta) {
