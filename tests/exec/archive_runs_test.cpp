@@ -82,9 +82,70 @@ class ArchiveRunsTest : public testsupport::ScreenTest {
         return fs::exists(archive);
     }
 
+    // Runs an archive panel on the archive, one step each time the program waits for a key.
+    void RunArchivePanel(const std::string& archive, std::vector<std::function<void()>> steps) {
+        std::size_t step = 0;
+        Console().OnStarved([&] {
+            if (step >= steps.size()) {
+                ADD_FAILURE() << Dump();
+                Keys({ESC});
+                return;
+            }
+            steps[step++]();
+        });
+        (void)frame::OpenArchivePanel(frame::kInitialRunMode, 0, archive);
+        Console().OnStarved(nullptr);
+        EXPECT_EQ(step, steps.size()) << "the panel ended before every step ran";
+    }
+    // The keys from the top of a packed archive's panel to inner.txt: zip and lha list the
+    // directory "docs" first, arj the file names alone ("-dash.txt", "inner.txt", ...).
+    std::vector<std::function<void()>> ToInner(const Tool& tool, std::vector<int> keys) {
+        keys.insert(keys.begin(), tool.pathsInNames ? 1 : 2, DOWN);
+        const auto press = [this, keys] {
+            for (int key : keys) Keys({key});
+        };
+        if (!tool.pathsInNames) return {press};
+        return {[this] { Keys({DOWN, RETURN}); }, press};
+    }
+    // File menu entries: F9 opens the first menu, the second is " ^File".
+    static std::vector<int> FileMenu(int hotKey) { return {F9, RIGHT, hotKey}; }
+    // The hidden names in the archive's directory: what a packing run may have left behind.
+    std::vector<std::string> HiddenNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.front() == '.') names.push_back(name);
+        }
+        return names;
+    }
+
     testsupport::TempDir dir_{"qd-arc"};
     testsupport::TempDir settings_{"qd-arc-settings"};
     std::string saved_;
+};
+
+// TMP pointed at a directory of the test's own while it lives.
+class ScopedTmp {
+  public:
+    ScopedTmp() {
+        const char* before = std::getenv("TMP");
+        had_ = before != nullptr;
+        if (had_) before_ = before;
+        setenv("TMP", dir_.Path().c_str(), 1);
+    }
+    ~ScopedTmp() {
+        if (had_) {
+            setenv("TMP", before_.c_str(), 1);
+        } else {
+            unsetenv("TMP");
+        }
+    }
+    const fs::path& Path() const { return dir_.Path(); }
+
+  private:
+    testsupport::TempDir dir_{"qd-arc-tmp"};
+    std::string before_;
+    bool had_ = false;
 };
 
 TEST_F(ArchiveRunsTest, PackUnpackAndDeleteWithTheRealArchivers) {
@@ -217,33 +278,25 @@ TEST_F(ArchiveRunsTest, F5CopiesAMemberOutOfAnArchivePanel) {
     ASSERT_TRUE(Pack(kTools[0]));
     const std::string out = dir_ / "copies";
     fs::create_directory(out);
-    std::vector<std::function<void()>> steps = {
-        [&] { Keys({DOWN, RETURN}); },  // into "docs"
-        [&] { Keys({DOWN, F5}); },
-        [&] {
+    // A typed relative destination is taken from the panel's directory, as the full one is.
+    for (const std::string& typed : {out, std::string("copies")}) {
+        SCOPED_TRACE(typed);
+        std::vector<std::function<void()>> steps = ToInner(kTools[0], {F5});
+        steps.push_back([&] {
             EXPECT_NE(Dump().find("Destination :"), std::string::npos) << Dump();
-            Type(out);
+            Type(typed);
             Keys({RETURN});
-        },
-        [&] {
+        });
+        steps.push_back([&] {
             EXPECT_NE(Dump().find("New name :"), std::string::npos) << Dump();
             Keys({RETURN});
-        },
-        [&] { Keys({ESC}); },
-    };
-    std::size_t step = 0;
-    Console().OnStarved([&] {
-        if (step >= steps.size()) {
-            ADD_FAILURE() << Dump();
-            Keys({ESC});
-            return;
-        }
-        steps[step++]();
-    });
-    (void)frame::OpenArchivePanel(frame::kInitialRunMode, 0, "t.zip");
-    Console().OnStarved(nullptr);
-    EXPECT_EQ(Contents(out + "/inner.txt"), "inner\n");
-    EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string());
+        });
+        steps.push_back([&] { Keys({ESC}); });
+        RunArchivePanel("t.zip", steps);
+        EXPECT_EQ(Contents(out + "/inner.txt"), "inner\n");
+        EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string());
+        fs::remove(out + "/inner.txt");
+    }
 }
 
 }  // namespace
@@ -255,40 +308,92 @@ namespace {
 TEST_F(ArchiveRunsTest, F3ShowsAMemberInTheViewerAndLeavesNoTemporaryFiles) {
     if (!HaveTool("zip")) GTEST_SKIP() << "no zip";
     ASSERT_TRUE(Pack(kTools[0]));
-    testsupport::TempDir temporary("qd-arc-tmp");
-    const char* savedTmp = std::getenv("TMP");
-    const std::string restoreTmp = savedTmp ? savedTmp : "";
-    setenv("TMP", temporary.Path().c_str(), 1);
+    ScopedTmp temporary;
     bool shown = false;
-    std::vector<std::function<void()>> steps = {
-        [&] { Keys({DOWN, RETURN}); },
-        [&] { Keys({DOWN, F3}); },
-        [&] {
-            // The viewer's title names the unpacked copy; its first row is the member's text.
-            shown = Dump().find("/docs/inner.txt") != std::string::npos && Shows(0, 1, {"inner "});
-            EXPECT_FALSE(fs::is_empty(temporary.Path())) << "the member is unpacked while it is shown";
-            Keys({ESC});
-        },
-        [&] { Keys({ESC}); },
-    };
-    std::size_t step = 0;
-    Console().OnStarved([&] {
-        if (step >= steps.size()) {
-            ADD_FAILURE() << Dump();
-            Keys({ESC});
-            return;
-        }
-        steps[step++]();
+    std::vector<std::function<void()>> steps = ToInner(kTools[0], {F3});
+    steps.push_back([&] {
+        // The viewer's title names the unpacked copy; its first row is the member's text.
+        shown = Dump().find("/docs/inner.txt") != std::string::npos && Shows(0, 1, {"inner "});
+        EXPECT_FALSE(fs::is_empty(temporary.Path())) << "the member is unpacked while it is shown";
+        Keys({ESC});
     });
-    (void)frame::OpenArchivePanel(frame::kInitialRunMode, 0, "t.zip");
-    Console().OnStarved(nullptr);
-    if (savedTmp) {
-        setenv("TMP", restoreTmp.c_str(), 1);
-    } else {
-        unsetenv("TMP");
-    }
+    steps.push_back([&] { Keys({ESC}); });
+    RunArchivePanel("t.zip", steps);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(fs::is_empty(temporary.Path())) << "the private directory stays";
+}
+
+}  // namespace
+}  // namespace exec
+
+namespace exec {
+namespace {
+
+TEST_F(ArchiveRunsTest, PrintAndTextSearchWorkOnTheUnpackedMember) {
+    const std::string printed = dir_ / "printed";
+    setenv("QD_LPT1", printed.c_str(), 1);
+    frame::Setup().printerPort = 1;
+    for (const Tool& tool : kTools) {
+        if (!HaveTool(tool.program)) continue;
+        SCOPED_TRACE(tool.archive);
+        ASSERT_TRUE(Pack(tool));
+        ScopedTmp temporary;
+        fs::remove(printed);
+        std::vector<std::function<void()>> steps = ToInner(tool, {CTRL_F9});
+        steps.push_back([&] {
+            EXPECT_NE(Dump().find("Print 'inner.txt' ? "), std::string::npos) << Dump();
+            Keys({'y'});
+        });
+        // The search text first; the viewer then stands on the match inside the member.
+        steps.push_back([&] {
+            for (int key : FileMenu('t')) Keys({key});
+        });
+        steps.push_back([&] {
+            EXPECT_NE(Dump().find(" Define Textsearch "), std::string::npos) << Dump();
+            Keys({ALT_D});
+            Type("nne");
+            Keys({RETURN});
+        });
+        steps.push_back([&] {
+            EXPECT_NE(Dump().find("inner.txt"), std::string::npos) << Dump();
+            EXPECT_TRUE(Shows(0, 1, {"inner "})) << Dump();
+            Keys({ESC});
+        });
+        steps.push_back([&] {
+            EXPECT_EQ(Dump().find("not found"), std::string::npos) << Dump();
+            for (int key : FileMenu('t')) Keys({key});
+        });
+        steps.push_back([&] {
+            Keys({ALT_D});
+            Type("absent");
+            Keys({RETURN});
+        });
+        steps.push_back([&] {
+            EXPECT_NE(Dump().find("String 'absent' not found ! "), std::string::npos) << Dump();
+            Keys({ESC});
+        });
+        steps.push_back([&] { Keys({ESC}); });
+        RunArchivePanel(tool.archive, steps);
+        EXPECT_EQ(Contents(printed), "inner\n\f");
+        EXPECT_TRUE(fs::is_empty(temporary.Path())) << "the private directory stays";
+        fs::remove(dir_ / tool.archive);
+    }
+    unsetenv("QD_LPT1");
+}
+
+TEST_F(ArchiveRunsTest, XRunsTheUnpackedMemberAndRemovesItAfterwards) {
+    if (!HaveTool("zip")) GTEST_SKIP() << "no zip";
+    std::ofstream(dir_ / "run.sh") << "#!/bin/sh\nprintf '%s' \"$0\" > ran.txt\n";
+    fs::permissions(dir_ / "run.sh", fs::perms::owner_all);
+    ASSERT_TRUE(AddToArchive(dir_ / "r.zip", "run.sh"));
+    fs::remove(dir_ / "run.sh");
+    ScopedTmp temporary;
+    RunArchivePanel("r.zip", {[this] { Keys({DOWN, F9, RIGHT, 'x'}); }, [this] { Keys({ESC}); }});
+    // It ran from the private directory, in the panel's directory, and its copy is gone.
+    const std::string ran = Contents(dir_ / "ran.txt");
+    EXPECT_EQ(ran.rfind(temporary.Path().string() + "/qd-member-", 0), 0u) << ran;
+    EXPECT_FALSE(fs::exists(ran));
+    EXPECT_TRUE(fs::is_empty(temporary.Path()));
 }
 
 }  // namespace
