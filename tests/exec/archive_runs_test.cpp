@@ -398,3 +398,167 @@ TEST_F(ArchiveRunsTest, XRunsTheUnpackedMemberAndRemovesItAfterwards) {
 
 }  // namespace
 }  // namespace exec
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <csignal>
+#include <random>
+
+namespace exec {
+namespace {
+
+std::string RandomBytes(std::size_t count) {
+    std::mt19937 generator(7);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) c = static_cast<char>(generator());
+    return bytes;
+}
+
+class ArchiveUpdateTest : public ArchiveRunsTest {
+  protected:
+    void SetUp() override {
+        ArchiveRunsTest::SetUp();
+        if (!HaveTool("zip")) GTEST_SKIP() << "no zip";
+        archive_ = dir_ / "t.zip";
+        ASSERT_TRUE(Pack(kTools[0]));
+        std::ofstream(dir_ / "new.txt") << "new\n";
+        before_ = Contents(archive_);
+    }
+    // Packing programs of the definitions in place of zip (the unpacker stays unzip).
+    void UsePacker(const std::string& packer) {
+        std::ofstream(settings_ / "quilldeck.ase") << "F>ZIP\n" << packer << "\nunzip\n-q\n-q -d\n-o -qq\n";
+    }
+    // Adding and deleting both fail with the message and leave the archive as it was.
+    void ExpectBothRefused(const std::string& message) {
+        SCOPED_TRACE(message);
+        ExpectBox(message);
+        EXPECT_FALSE(AddToArchive(archive_, "new.txt"));
+        ExpectBox(message);
+        EXPECT_FALSE(DeleteFromArchive(archive_, "readme.txt"));
+        EXPECT_EQ(Contents(archive_), before_);
+        EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+    }
+
+    std::string archive_;
+    std::string before_;
+};
+
+TEST_F(ArchiveUpdateTest, AFailingArchiverLeavesTheArchiveAsItWas) {
+    // Success first: the archive is replaced, keeps its permission bits, and nothing hidden stays.
+    fs::permissions(archive_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(AddToArchive(archive_, "new.txt"));
+    EXPECT_NE(Contents(archive_), before_);
+    EXPECT_EQ(fs::status(archive_).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+    before_ = Contents(archive_);
+    UsePacker("false");
+    ExpectBothRefused(" Archiver error 1 : " + archive_ + " unchanged ");
+    // One that ruins the file it works on before it fails.
+    UsePacker("sh -c 'printf ruined > \"$2\"; exit 3' sh");
+    ExpectBothRefused(" Archiver error 3 : " + archive_ + " unchanged ");
+}
+
+TEST_F(ArchiveUpdateTest, AnArchiveChangedWhileTheArchiverRanIsNotOverwritten) {
+    // The archiver succeeds, but meanwhile another program appends to the archive itself.
+    UsePacker("sh -c 'a=\"$2\"; printf more >> \"${a%/*/*}/${a##*/}\"; exec zip \"$@\"' sh");
+    ExpectBox(" " + archive_ + " changed while the archiver ran : left unchanged ");
+    EXPECT_FALSE(AddToArchive(archive_, "new.txt"));
+    EXPECT_EQ(Contents(archive_), before_ + "more");
+    EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+}
+
+TEST_F(ArchiveUpdateTest, AVanishedArchiveIsNotMadeAgain) {
+    fs::remove(archive_);
+    for (int run = 0; run < 2; ++run) {
+        ExpectBox(" Cannot update " + archive_ + " : No such file or directory ");
+        EXPECT_FALSE(run == 0 ? DeleteFromArchive(archive_, "readme.txt") : AddToArchive(archive_, "new.txt", true));
+        EXPECT_FALSE(fs::exists(archive_));
+    }
+    EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+    // Without mustExist the archive is made new, in one step.
+    ASSERT_TRUE(AddToArchive(archive_, "new.txt"));
+    ExtractedMember member;
+    ASSERT_TRUE(ExtractMember(archive_, "new.txt", member));
+    EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+}
+
+TEST_F(ArchiveUpdateTest, AReadOnlyArchiveDirectoryIsReported) {
+    const std::string place = dir_ / "ro";
+    fs::create_directory(place);
+    const bool mounted = geteuid() == 0 && mount("qd-test", place.c_str(), "tmpfs", 0, "size=4m") == 0;
+    if (!mounted && geteuid() == 0) GTEST_SKIP() << "no mount possible and root ignores permissions";
+    fs::copy_file(archive_, place + "/t.zip");
+    archive_ = place + "/t.zip";
+    if (mounted) {
+        ASSERT_EQ(mount(nullptr, place.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    } else {
+        fs::permissions(place, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    ExpectBothRefused(std::string(" Cannot update ") + archive_ + " : " +
+                      (mounted ? "Read-only file system" : "Permission denied"));
+    if (mounted) umount2(place.c_str(), MNT_DETACH);
+}
+
+TEST_F(ArchiveUpdateTest, AFullDiskLeavesTheArchiveAsItWas) {
+    // A big member makes the archive larger than the limit allows to copy, a small one the copy
+    // possible but the archiver's output too big.
+    std::ofstream(dir_ / "big.bin") << RandomBytes(40000);
+    ASSERT_TRUE(AddToArchive(archive_, "big.bin"));
+    before_ = Contents(archive_);
+    std::ofstream(dir_ / "new.txt") << RandomBytes(20000);
+    struct Case {
+        rlim_t limit;
+        std::string message;
+    };
+    const Case cases[] = {{20000, " Cannot update " + archive_ + " : File too large "},
+                          {before_.size() + 1000, " Archiver error "}};
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        struct rlimit limited = saved;
+        limited.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        ExpectBox(c.message);
+        const bool added = AddToArchive(archive_, "new.txt");
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_FALSE(added);
+        EXPECT_EQ(Contents(archive_), before_);
+        EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+    }
+    sigaction(SIGXFSZ, &previous, nullptr);
+}
+
+TEST_F(ArchiveUpdateTest, AnEditThatCannotGoBackStaysOnDisk) {
+    ScopedTmp temporary;
+    SetInternalEditor([](const std::string& path) { std::ofstream(path, std::ios::app) << "edited\n"; });
+    std::vector<std::function<void()>> steps = ToInner(kTools[0], {F4});
+    steps.push_back([&] {
+        EXPECT_NE(Dump().find(" Put 'docs/inner.txt' back into the archive ? "), std::string::npos) << Dump();
+        fs::remove(archive_);
+        Keys({'y'});
+    });
+    steps.push_back([&] {
+        EXPECT_NE(Dump().find(" Cannot update "), std::string::npos) << Dump();
+        Keys({ESC});
+    });
+    steps.push_back([&] {
+        EXPECT_NE(Dump().find(" The edited file stays in " + temporary.Path().string()), std::string::npos) << Dump();
+        Keys({ESC});
+    });
+    steps.push_back([&] { Keys({ESC}); });
+    RunArchivePanel("t.zip", steps);
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::recursive_directory_iterator(temporary.Path())) {
+        if (entry.is_regular_file()) kept.push_back(Contents(entry.path()));
+    }
+    EXPECT_EQ(kept, std::vector<std::string>{"inner\nedited\n"});
+    EXPECT_FALSE(fs::exists(archive_));
+}
+
+}  // namespace
+}  // namespace exec
