@@ -562,3 +562,20 @@ TEST_F(ArchiveUpdateTest, AnEditThatCannotGoBackStaysOnDisk) {
 
 }  // namespace
 }  // namespace exec
+
+namespace exec {
+namespace {
+
+TEST_F(ArchiveUpdateTest, AnArchiveReachedThroughALinkIsUpdatedWhereItLies) {
+    const std::string link = dir_ / "link.zip";
+    fs::create_symlink(archive_, link);
+    ASSERT_TRUE(AddToArchive(link, "new.txt"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    ExtractedMember member;
+    ASSERT_TRUE(ExtractMember(archive_, "new.txt", member));
+    EXPECT_EQ(Contents(member.Path()), "new\n");
+    EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace exec
