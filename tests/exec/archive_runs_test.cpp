@@ -1,7 +1,8 @@
 // The archiver runs with archives made by the real Debian tools (zip, lha, arj): files packed,
 // members unpacked into a private directory that is gone afterwards, deleted, a whole archive
-// unpacked, hostile names quoted, unsafe members refused before anything runs, and an edited
-// member put back from an archive panel.
+// unpacked, hostile names quoted, unsafe members refused before anything runs, the archive panel's
+// commands on unpacked members (edit and put back, copy, view, print, text search, execute), and
+// archives left as they were when an update fails.
 #include "exec/archive_runs.hpp"
 
 #include <gtest/gtest.h>
