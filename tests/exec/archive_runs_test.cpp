@@ -6,11 +6,15 @@
 #include "exec/archive_runs.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -399,11 +403,6 @@ TEST_F(ArchiveRunsTest, XRunsTheUnpackedMemberAndRemovesItAfterwards) {
 
 }  // namespace
 }  // namespace exec
-
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <csignal>
-#include <random>
 
 namespace exec {
 namespace {
