@@ -320,12 +320,14 @@ int PollKey() {
     }
 }
 
-bool TakeEscape() {
+bool TakeEscape(bool settle) {
     KeyboardState& k = Keyboard();
     if (!k.lookahead) {
-        if (!Con().InputPending()) return false;
+        const bool pending = Con().InputPending();
+        const int held = settle && !pending ? Con().MsUntilSettled() : -1;
+        if (!pending && held <= 0) return false;
         platform::InputEvent event;
-        if (!Con().WaitInput(event, 0)) return false;
+        if (!Con().WaitInput(event, pending ? 0 : held)) return false;
         k.lookahead = event;
     }
     if (k.lookahead->kind != platform::InputKind::Key || KeyCodeOf(k.lookahead->key) != ESC) return false;

@@ -88,8 +88,10 @@ int ReadKey();
 // The next key if one is waiting, else 0.
 int PollKey();
 // True when the next waiting key is Esc, which is then taken; any other waiting key stays for its
-// reader (long operations look for Esc without eating the keys typed ahead).
-bool TakeEscape();
+// reader (long operations look for Esc without eating the keys typed ahead). With settle, an Esc
+// just read is given the few milliseconds it needs to be told from the start of a key sequence,
+// for a look that is not repeated soon (between two long steps).
+bool TakeEscape(bool settle = false);
 // Throws away every waiting key.
 void FlushKeys();
 // Waits up to timeoutMs for input to arrive without taking it.
