@@ -104,7 +104,7 @@ bool CancelRequested() { return input::TakeEscape(true) && screen::YesNoBox(1, "
 // copy beside the archive, which takes the archive's place once, after the last run, so a
 // selection costs one copy of the archive. A failing run may have damaged the copy: it goes, and
 // the archive stays exactly as it was, with nothing of the command applied. Esc between the runs
-// and "Y" to " Cancel operation ? " stop there; the names packed so far are kept.
+// and "Y" to " Cancel operation ? " stop there; what the runs so far did is kept.
 bool RunOnCopy(const std::string& archive, std::size_t option, const std::vector<std::string>& names, bool mustExist) {
     if (names.empty() || !RunDefined(archive, archive::kPacker, option)) return false;
     platform::ShadowCopy copy;
