@@ -9,9 +9,14 @@
 #include "editor/editor_menus.hpp"
 #include "editor/search.hpp"
 #include "editor/text_buffer.hpp"
+#include "exec/history.hpp"
+#include "exec/panel_runs.hpp"
+#include "frame/program_output.hpp"
 #include "frame/settings.hpp"
 #include "frame/setup_dialogs.hpp"
 #include "input/keys.hpp"
+#include "input/line_editor.hpp"
+#include "platform/output_pipe.hpp"
 #include "screen/mouse.hpp"
 #include "screen/video.hpp"
 #include "tests/support/screen_test.hpp"
@@ -457,11 +462,12 @@ using namespace input;
 using namespace editor;
 
 // The command processor is a script that records the command it was given, so the tests see what
-// the editor runs without depending on the programs installed.
+// the editor runs without depending on the programs installed. Commands wait for a key afterwards.
 class EditorCommandTest : public EditorTest {
   protected:
     void SetUp() override {
         EditorTest::SetUp();
+        frame::Setup().options[3] = 1;  // "Wait after command execution on a key"
         recorded_ = dir_ / "recorded.txt";
         const std::string script = dir_ / "shell.sh";
         // Help pages are only recorded: the page itself is no business of the test.
@@ -470,8 +476,11 @@ class EditorCommandTest : public EditorTest {
         chmod(script.c_str(), 0755);
         setenv("COMSPEC", script.c_str(), 1);
         cwd_ = std::filesystem::current_path();
+        ASSERT_TRUE(frame::StartProgramOutput());
     }
     void TearDown() override {
+        platform::StopOutputPipe();
+        input::SetHistoryHooks(nullptr, nullptr);
         unsetenv("COMSPEC");
         std::filesystem::current_path(cwd_);
         EditorTest::TearDown();
@@ -505,30 +514,44 @@ class EditorCommandTest : public EditorTest {
 
 TEST_F(EditorCommandTest, ExecuteLineAndHelpOnWord) {
     const std::string out = dir_ / "out.txt";
-    WriteFile(path_, "echo hi > '" + out + "'\nman x$y\n");
-    // Alt-X runs the line, a key ends the wait; Ctrl-F1 on "x$y" asks man for the word, quoted.
-    EXPECT_EQ(Steps({{kAltX}, {RETURN}, {DOWN, RIGHT, RIGHT, RIGHT, RIGHT, CTRL_F1}, {RETURN}, {ESC}}), 0);
+    WriteFile(path_, "echo hi > '" + out + "'\nman -k\n");
+    // Alt-X runs the line, a key ends the wait; Ctrl-F1 on "-k" asks man for the page of that
+    // name, quoted and after "--", so that it is no option.
+    EXPECT_EQ(Steps({{kAltX}, {RETURN}, {DOWN, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, CTRL_F1}, {RETURN}, {ESC}}), 0);
     EXPECT_EQ(ReadFile(out), "hi\n");
-    EXPECT_EQ(ReadFile(recorded_), "echo hi > '" + out + "'\nman 'x$y'\n");
+    EXPECT_EQ(ReadFile(recorded_), "echo hi > '" + out + "'\nman -- '-k'\n");
 }
 
 TEST_F(EditorCommandTest, CommandMode) {
+    exec::InstallRunHooks();
     WriteFile(path_, "one\ntwo\nthree\nfour two\n");
     const std::vector<int> start = {kAltF, 'C'};  // File > Command mode
-    EXPECT_EQ(Steps({start,
-                     Typed("3"),
-                     Typed("/two"),
-                     Typed("cd " + dir_.Path().string()),
-                     Typed("touch made~nswp"),
-                     {RETURN}},
+    EXPECT_EQ(Steps({start, Typed("3"), Typed("/two"), Typed("cd " + dir_.Path().string()),
+                     Typed("touch made"), {RETURN}, Typed("echo captured in the window~nswp")},
                     [this] {
-                        EXPECT_EQ(Console().Text(44, 0, 16), "Line 4     Row 6") << Dump();
-                        Keys({ESC});
+                        // The captured run writes into the cleared text window and waits there.
+                        EXPECT_TRUE(Shows(0, 1, {std::string(80, ' '), "captured in the window" + std::string(58, ' '),
+                                                 std::string(80, ' ')}))
+                            << Dump();
+                        EXPECT_NE(Console().Text(0, 23, 80).find("Press any key !"), std::string::npos) << Dump();
+                        Keys({RETURN});
+                        AtNextWait([this] {
+                            // The editor's screen is back.
+                            EXPECT_TRUE(Shows(0, 1, {"three ", "four two "})) << Dump();
+                            EXPECT_EQ(Console().Text(44, 0, 16), "Line 4     Row 6") << Dump();
+                            Keys({ESC});
+                        });
                     }),
               0);
     EXPECT_EQ(std::filesystem::current_path(), dir_.Path());
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "made"));
-    EXPECT_EQ(ReadFile(recorded_), "touch made\n");
+    // "cd" is carried out by the program; the marker stays out of what runs and of the history.
+    EXPECT_EQ(ReadFile(recorded_), "touch made\necho captured in the window\n");
+    const exec::History stored = exec::LoadHistory();
+    std::vector<std::string> history;
+    for (const exec::HistoryEntry& entry : stored.Entries()) history.push_back(entry.text);
+    EXPECT_EQ(history, (std::vector<std::string>{"cd " + dir_.Path().string(), "touch made",
+                                                 "echo captured in the window"}));
 }
 
 TEST_F(EditorCommandTest, QdeditLoadsIntoTheRing) {
