@@ -13,6 +13,7 @@
 #include "exec/panel_runs.hpp"
 #include "frame/program_output.hpp"
 #include "frame/settings.hpp"
+#include "frame/startup.hpp"
 #include "frame/setup_dialogs.hpp"
 #include "input/keys.hpp"
 #include "input/line_editor.hpp"
@@ -552,6 +553,31 @@ TEST_F(EditorCommandTest, CommandMode) {
     for (const exec::HistoryEntry& entry : stored.Entries()) history.push_back(entry.text);
     EXPECT_EQ(history, (std::vector<std::string>{"cd " + dir_.Path().string(), "touch made",
                                                  "echo captured in the window"}));
+}
+
+// `quilldeck FILE`: only the editor runs, and its commands reach the history file all the same.
+TEST_F(EditorCommandTest, StartedWithAFileTheCommandsReachTheHistory) {
+    input::SetHistoryHooks(nullptr, nullptr);
+    testsupport::TempDir qd("qd-editor-start");
+    setenv("QD", qd.Path().c_str(), 1);
+    const std::string out = dir_ / "out.txt";
+    WriteFile(path_, "text\n");
+    // The menu of the full start reads its letter at a wait of its own; the settings made at the
+    // start wait for a key after the command.
+    Chain({{kAltF}, {'C'}, Typed("echo started > '" + out + "'"), {RETURN}}, 0, [this] { Keys({ESC}); });
+    std::filesystem::current_path(dir_.Path());
+    const char* args[] = {"quilldeck", "notes.txt", nullptr};
+    const int result = frame::RunProgram(2, const_cast<char**>(args), [](int, int, const std::string*, const std::string*) {
+        ADD_FAILURE() << "the panels ran";
+        return 0;
+    });
+    unsetenv("QD");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(out), "started\n");
+    EXPECT_EQ(exec::HistoryPath().rfind(qd.Path().string(), 0), 0u);  // beside the settings file
+    const exec::History stored = exec::LoadHistory();
+    ASSERT_EQ(stored.Entries().size(), 1u);
+    EXPECT_EQ(stored.Entries()[0].text, "echo started > '" + out + "'");
 }
 
 TEST_F(EditorCommandTest, QdeditLoadsIntoTheRing) {
