@@ -129,6 +129,42 @@ TEST_F(EditorTest, LineCommands) {
     }
 }
 
+// A line of 6000 characters is shown as a piece of 4000 that ends in ten blanks and the rest; the
+// blanks lie inside the line, so editing the piece keeps them wherever the typing went.
+TEST_F(EditorTest, EditingAPieceOfALongLineKeepsItsBlanks) {
+    const std::string piece = std::string(3990, 'a') + std::string(10, ' ');
+    const std::string rest = std::string(2000, 'b') + "\nend\n";
+    const auto with = [&](std::string changed) { return changed + rest; };
+    std::string typedInBlanks = piece;
+    typedInBlanks.insert(3992, "Y");
+    std::string overwrittenBlank = piece;
+    overwrittenBlank[3992] = 'Y';
+    std::vector<int> toBlank = {END};  // the last column of the piece, then 7 back: 2 blanks in
+    toBlank.insert(toBlank.end(), 7, LEFT);
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        std::string saved;
+    } cases[] = {
+        {"typed at the start of a full piece", {HOME, 'X'}, with("X" + piece)},
+        {"deleted at the start", {HOME, DEL}, with(piece.substr(1))},
+        {"typed among the blanks", toBlank, with(typedInBlanks)},
+        {"overwritten among the blanks", {}, with(overwrittenBlank)},
+    };
+    cases[2].keys.push_back('Y');
+    cases[3].keys = {INS};
+    cases[3].keys.insert(cases[3].keys.end(), toBlank.begin(), toBlank.end());
+    cases[3].keys.push_back('Y');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path_, piece + rest);
+        EXPECT_EQ(Edit(SaveAndLeave(c.keys)), 1);
+        const std::string saved = ReadFile(path_);
+        EXPECT_EQ(saved.size(), c.saved.size());
+        EXPECT_TRUE(saved == c.saved) << "first difference at " << std::mismatch(saved.begin(), saved.end(), c.saved.begin(), c.saved.end()).first - saved.begin();
+    }
+}
+
 TEST_F(EditorTest, TabStops) {
     WriteFile(path_, "x\n");
     const auto column = [this](const char* expected) {
