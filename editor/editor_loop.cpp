@@ -809,6 +809,8 @@ void Editor::RunCommand(std::string command, bool commandMode) {
     StoreFile();
     screen::SelectWindow(text_);
     if (captured) {
+        // The output fills the text window from its top.
+        screen::SetWindowCursor(1, 1);
         exec::RunCaptured(command, true, true);
     } else {
         exec::RunOnConsole(command, true, true, true);
@@ -817,10 +819,11 @@ void Editor::RunCommand(std::string command, bool commandMode) {
 }
 
 // After a command: a file the command loaded into the ring is shown, else the screen is drawn
-// again.
+// again, with the keyword colouring of the file (the viewer of "[QDVIEW]" releases it).
 void Editor::AfterCommand(EditedFile* lastBefore) {
     bar_ = -1;
     DrawBar(0);
+    FollowName();
     if (lastBefore->next) {
         EditedFile* loaded = lastBefore->next;
         while (loaded->next) loaded = loaded->next;

@@ -139,8 +139,13 @@ TEST_F(EditorTest, EditingAPieceOfALongLineKeepsItsBlanks) {
     typedInBlanks.insert(3992, "Y");
     std::string overwrittenBlank = piece;
     overwrittenBlank[3992] = 'Y';
-    std::vector<int> toBlank = {END};  // the last column of the piece, then 7 back: 2 blanks in
-    toBlank.insert(toBlank.end(), 7, LEFT);
+    // The last column of the piece, 7 back (2 blanks in), and a Y.
+    const auto yAmongBlanks = [](std::vector<int> keys) {
+        keys.push_back(END);
+        keys.insert(keys.end(), 7, LEFT);
+        keys.push_back('Y');
+        return keys;
+    };
     struct Case {
         const char* name;
         std::vector<int> keys;
@@ -148,20 +153,18 @@ TEST_F(EditorTest, EditingAPieceOfALongLineKeepsItsBlanks) {
     } cases[] = {
         {"typed at the start of a full piece", {HOME, 'X'}, with("X" + piece)},
         {"deleted at the start", {HOME, DEL}, with(piece.substr(1))},
-        {"typed among the blanks", toBlank, with(typedInBlanks)},
-        {"overwritten among the blanks", {}, with(overwrittenBlank)},
+        {"typed among the blanks", yAmongBlanks({}), with(typedInBlanks)},
+        {"overwritten among the blanks", yAmongBlanks({INS}), with(overwrittenBlank)},
     };
-    cases[2].keys.push_back('Y');
-    cases[3].keys = {INS};
-    cases[3].keys.insert(cases[3].keys.end(), toBlank.begin(), toBlank.end());
-    cases[3].keys.push_back('Y');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(path_, piece + rest);
         EXPECT_EQ(Edit(SaveAndLeave(c.keys)), 1);
         const std::string saved = ReadFile(path_);
         EXPECT_EQ(saved.size(), c.saved.size());
-        EXPECT_TRUE(saved == c.saved) << "first difference at " << std::mismatch(saved.begin(), saved.end(), c.saved.begin(), c.saved.end()).first - saved.begin();
+        EXPECT_TRUE(saved == c.saved) << "first difference at byte "
+                                      << std::mismatch(saved.begin(), saved.end(), c.saved.begin(), c.saved.end()).first -
+                                             saved.begin();
     }
 }
 
@@ -567,7 +570,7 @@ TEST_F(EditorCommandTest, CommandMode) {
                      Typed("touch made"), {RETURN}, Typed("echo captured in the window~nswp")},
                     [this] {
                         // The captured run writes into the cleared text window and waits there.
-                        EXPECT_TRUE(Shows(0, 1, {std::string(80, ' '), "captured in the window" + std::string(58, ' '),
+                        EXPECT_TRUE(Shows(0, 1, {"captured in the window" + std::string(58, ' '),
                                                  std::string(80, ' ')}))
                             << Dump();
                         EXPECT_NE(Console().Text(0, 23, 80).find("Press any key !"), std::string::npos) << Dump();
