@@ -9,20 +9,17 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 
+#include "platform/regular_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace platform {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+std::string Read(const std::string& path) {
+    std::string text;
+    return ReadRegularFile(path, text) ? text : "(unreadable)";
 }
 
 class CommandPipeTest : public ::testing::Test {
