@@ -68,8 +68,8 @@ FileReplacement::~FileReplacement() {
     Abort();
 }
 
-OsError FileReplacement::Open(const std::string& path) {
-    OsError error = Prepare(path);
+OsError FileReplacement::Open(const std::string& path, Flush flush) {
+    OsError error = Prepare(path, flush);
     if (error == OsError::NoError) error = CreateTemporaryBeside(target_, file_, temporary_, 0666);
     if (error != OsError::NoError) {
         temporary_.clear();  // the name of a failed attempt may be another process's file
@@ -79,7 +79,7 @@ OsError FileReplacement::Open(const std::string& path) {
 }
 
 OsError FileReplacement::OpenThrough(const std::string& temporary, const std::string& path) {
-    const OsError error = Prepare(path);
+    const OsError error = Prepare(path, Flush::OnCommit);
     if (error != OsError::NoError) return error;
     // A temporary file left by a crash goes; a second writer at the same moment makes this one fail.
     (void)unlink(temporary.c_str());
@@ -91,9 +91,10 @@ OsError FileReplacement::OpenThrough(const std::string& temporary, const std::st
 }
 
 // Where the replacement goes; only a regular file (or nothing) there is ever replaced.
-OsError FileReplacement::Prepare(const std::string& path) {
+OsError FileReplacement::Prepare(const std::string& path, Flush flush) {
     Abort();
     error_ = OsError::NoError;
+    flush_ = flush;
     target_ = WrittenPath(path);
     if (target_.empty() || target_.back() == '/') return OsError::PathNotFound;
     FileStatus old;
@@ -127,7 +128,8 @@ bool FileReplacement::Write(std::string_view data) {
 OsError FileReplacement::Commit() {
     if (!file_.IsOpen()) return OsError::InvalidHandle;
     OsError error = error_;
-    if (error == OsError::NoError && fsync(file_.Get()) != 0) error = OsErrorFromErrno(errno);
+    const bool sync = flush_ == Flush::OnCommit;
+    if (error == OsError::NoError && sync && fsync(file_.Get()) != 0) error = OsErrorFromErrno(errno);
     const OsError closed = CloseFile(file_);
     if (error == OsError::NoError) error = closed;
     if (error == OsError::NoError) error = ReplaceByRename(temporary_, target_);
@@ -136,7 +138,7 @@ OsError FileReplacement::Commit() {
         return error;
     }
     temporary_.clear();
-    SyncDirectory(DirectoryOf(target_));
+    if (sync) SyncDirectory(DirectoryOf(target_));
     return OsError::NoError;
 }
 

@@ -16,12 +16,16 @@ namespace platform {
 // one, so that the link stays a link), else path.
 std::string WrittenPath(const std::string& path);
 
+// Whether a commit waits until the data is on the disk (the program's own files, editor saves) or
+// leaves that to the system (split pieces and rebuilt files, which go at the speed of the disk).
+enum class Flush { OnCommit, BySystem };
+
 // A replacement of a file under construction. Open creates the temporary file in the directory of
 // the file path leads to (through a symbolic link, which stays) with the permission bits and,
 // where allowed, the owner and extended attributes of an existing file; Write appends; Commit
-// makes the data durable and renames it over the file. A name that holds no regular file (a
-// FIFO, a device, a directory) is never replaced. Destroying or aborting an uncommitted
-// replacement removes the temporary file and leaves the file as it was.
+// makes the data durable (as flush says) and renames it over the file. A name that holds no
+// regular file (a FIFO, a device, a directory) is never replaced. Destroying or aborting an
+// uncommitted replacement removes the temporary file and leaves the file as it was.
 class FileReplacement {
   public:
     FileReplacement() = default;
@@ -29,7 +33,7 @@ class FileReplacement {
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    [[nodiscard]] OsError Open(const std::string& path);
+    [[nodiscard]] OsError Open(const std::string& path, Flush flush = Flush::OnCommit);
     // The same through a temporary file of a fixed name (a stale one is replaced).
     [[nodiscard]] OsError OpenThrough(const std::string& temporary, const std::string& path);
     // False once any write failed; Commit then fails with that write's error.
@@ -42,11 +46,12 @@ class FileReplacement {
     void Abort();
 
   private:
-    OsError Prepare(const std::string& path);
+    OsError Prepare(const std::string& path, Flush flush);
     OsError TakeOver();
 
     FileDescriptor file_;
     OsError error_ = OsError::NoError;
+    Flush flush_ = Flush::OnCommit;
     std::string target_;
     std::string temporary_;
 };

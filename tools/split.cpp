@@ -232,7 +232,7 @@ int SplitInto(std::string_view fileName, const SplitRequest& request) {
             return 1;
         }
         platform::FileReplacement piece;
-        if (piece.Open(piecePath) != OsError::NoError) {
+        if (piece.Open(piecePath, platform::Flush::BySystem) != OsError::NoError) {
             screen::MessageBox("File open error %s \n", piecePath.c_str());
             return 1;
         }
@@ -390,7 +390,7 @@ int BuildInto(std::string_view pieceName, std::string_view destination) {
     const std::string directory = destination.empty() ? platform::CurrentDirectory() : ResolvedDirectory(destination);
     const std::string target = platform::JoinPath(directory, header.name);
     platform::FileReplacement rebuilt;
-    if (!IsDirectoryPath(directory) || rebuilt.Open(target) != OsError::NoError) {
+    if (!IsDirectoryPath(directory) || rebuilt.Open(target, platform::Flush::BySystem) != OsError::NoError) {
         screen::MessageBox("File open error %s \n", target.c_str());
         return 1;
     }

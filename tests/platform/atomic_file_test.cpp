@@ -68,7 +68,18 @@ class FileSizeLimit {
     struct sigaction savedAction_ {};
 };
 
-// The three ways into the one replacement path, each writing data as the new content of path.
+// Streams data into a replacement of path in pieces, as the editor and split write.
+OsError Stream(const std::string& path, const std::string& data, Flush flush) {
+    FileReplacement out;
+    const OsError error = out.Open(path, flush);
+    if (error != OsError::NoError) return error;
+    for (std::size_t at = 0; at < data.size(); at += 700) {
+        if (!out.Write(std::string_view(data).substr(at, 700))) break;
+    }
+    return out.Commit();
+}
+
+// The ways into the one replacement path, each writing data as the new content of path.
 struct Way {
     const char* name;
     std::function<OsError(const std::string& path, const std::string& data)> write;
@@ -77,17 +88,9 @@ struct Way {
 const Way kWays[] = {
     {"WriteFileAtomic",
      [](const std::string& path, const std::string& data) { return static_cast<OsError>(WriteFileAtomic(path, data)); }},
-    {"FileReplacement",
-     [](const std::string& path, const std::string& data) {
-         // Streamed in pieces, as the editor writes a file.
-         FileReplacement out;
-         const OsError error = out.Open(path);
-         if (error != OsError::NoError) return error;
-         for (std::size_t at = 0; at < data.size(); at += 700) {
-             if (!out.Write(std::string_view(data).substr(at, 700))) break;
-         }
-         return out.Commit();
-     }},
+    {"FileReplacement", [](const std::string& path, const std::string& data) { return Stream(path, data, Flush::OnCommit); }},
+    {"FileReplacement unflushed",
+     [](const std::string& path, const std::string& data) { return Stream(path, data, Flush::BySystem); }},
     {"ReplaceThrough",
      [](const std::string& path, const std::string& data) { return ReplaceThrough(path + ".ETM", path, data); }},
 };
