@@ -124,7 +124,11 @@ void ParseArguments(int argc, const char* const* argv, StartupState& state) {
         const std::string typed = argv[i] ? argv[i] : "";
         const std::string arg = UpperAscii(typed);
         const std::string_view head = std::string_view(arg).substr(0, 2);
-        if (arg == "/WIN" || arg == "/LFN") {
+        // A switch holds no "/" after its first character (the start directories of /1 and /2
+        // aside), so "/etc/hosts" is a file to edit, not the column switch /S.
+        if (head != "/1" && head != "/2" && arg.find('/', 1) != std::string::npos) {
+            state.fileToEdit = typed;
+        } else if (arg == "/WIN" || arg == "/LFN") {
         } else if (arg == "/ASC") {
             state.asciiFrames = true;
         } else if (arg == "/DEB") {
