@@ -123,20 +123,13 @@ bool ExtractCurrent(frame::LoopState& loop, ExtractedMember& out) {
 void EditMember(frame::LoopState& loop, bool internal, bool wordProcessor) {
     ExtractedMember member;
     if (!ExtractCurrent(loop, member)) return;
-    const FileStamp before = StampOf(member.Path());
     const frame::SetupRecord& setup = frame::Setup();
-    OpenWithProgram(wordProcessor ? std::string(setup.wordProcessorProgram, strnlen(setup.wordProcessorProgram, sizeof setup.wordProcessorProgram))
-                    : internal    ? std::string()
-                                  : std::string(setup.editorProgram, strnlen(setup.editorProgram, sizeof setup.editorProgram)),
-                    member.Path(), EditFile);
-    // An edit saved into the unpacked copy would go with the private directory: it goes back.
-    if (StampOf(member.Path()) != before &&
-        screen::YesNoBox(1, " Put '%s' back into the archive ? ", member.Member().c_str()) == 'Y') {
-        const std::string saved = SaveCurrentDirectory();
-        (void)platform::SetCurrentDirectory(member.Directory());
-        (void)AddToArchive(PanelArchive(*loop.panel), member.Member());
-        RestoreCurrentDirectory(saved);
-    }
+    EditUnpackedMember(PanelArchive(*loop.panel), member, [&] {
+        OpenWithProgram(wordProcessor ? std::string(setup.wordProcessorProgram, strnlen(setup.wordProcessorProgram, sizeof setup.wordProcessorProgram))
+                        : internal    ? std::string()
+                                      : std::string(setup.editorProgram, strnlen(setup.editorProgram, sizeof setup.editorProgram)),
+                        member.Path(), EditFile);
+    });
     Reread(loop);
 }
 
@@ -267,6 +260,19 @@ bool ExtractMember(const std::string& archive, std::string_view member, Extracte
     out.member_ = inside;
     out.path_ = directory + "/" + inside;
     return true;
+}
+
+void EditUnpackedMember(const std::string& archive, const ExtractedMember& member, const std::function<void()>& edit) {
+    const FileStamp before = StampOf(member.Path());
+    edit();
+    // An edit saved into the unpacked copy would go with the private directory: it goes back.
+    if (StampOf(member.Path()) != before &&
+        screen::YesNoBox(1, " Put '%s' back into the archive ? ", member.Member().c_str()) == 'Y') {
+        const std::string saved = SaveCurrentDirectory();
+        (void)platform::SetCurrentDirectory(member.Directory());
+        (void)AddToArchive(archive, member.Member());
+        RestoreCurrentDirectory(saved);
+    }
 }
 
 bool ExtractArchive(const std::string& archive, const std::string& destination) {

@@ -3,6 +3,7 @@
 // archiver definitions; and the archive panel's commands built on them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ class ExtractedMember {
 
 // Each shows its own failures; true when the archiver ran (and the member is there).
 bool ExtractMember(const std::string& archive, std::string_view member, ExtractedMember& out);
+// Runs edit on an unpacked member; when the file changed, " Put '%s' back into the archive ? "
+// and on Yes the member goes back into the archive under its member path.
+void EditUnpackedMember(const std::string& archive, const ExtractedMember& member, const std::function<void()>& edit);
 bool ExtractArchive(const std::string& archive, const std::string& destination);
 // file is a path relative to the current directory; it is stored under that path.
 bool AddToArchive(const std::string& archive, std::string_view file);
