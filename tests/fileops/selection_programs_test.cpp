@@ -242,9 +242,32 @@ TEST_F(SelectionProgramsTest, InternalEditorOnEachSelectedFile) {
     Then([this] {
         EXPECT_EQ(Read(Path("src/a.txt")), "Za");
         EXPECT_EQ(Read(Path("src/b.txt")), "b");
+        Keys({HOME, DOWN, DOWN});
+    });
+    Then([this] {
+        // The entry was read again: its new size.
+        EXPECT_NE(Console().Text(1, 20, 22).find("a       .txt         2"), std::string::npos) << Dump();
         Keys({});
     });
     RunAndQuit();
+}
+
+// Typed Alt-P and Alt-I reach the print and the text search of the selection instead of a quick
+// search for "p" or "i".
+TEST_F(SelectionProgramsTest, TypedAltPAndAltIActOnTheSelection) {
+    const std::string printer = Path("printer.out");
+    setenv("QD_LPT1", printer.c_str(), 1);
+    frame::Setup().printerPort = 1;
+    SelectAAndHostile();
+    Keys({ALT_P});
+    ThenAnswer(" With confirmation ? ", {'n'});
+    Then([this] {
+        Keys({HOME, DOWN, DOWN, INS, frame::keys::ALT_I});
+    });
+    ThenAnswer(" Define Textsearch ", {ESC});
+    RunAndQuit();
+    unsetenv("QD_LPT1");
+    EXPECT_EQ(Read(printer), "a\fhostile\f");
 }
 
 // In an archive panel each member is unpacked for the operation and the unpacked copy is gone
