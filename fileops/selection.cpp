@@ -104,15 +104,16 @@ bool HandlesDirectories(int operation) {
     return IsTransfer(operation) || operation == kOpDelete || operation == kOpCompare;
 }
 
+std::string Upper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+// "[QDVIEW]" and "[QDEDIT]" name the internal viewer and editor, which are always there.
 bool IsMarkerProgram(std::string_view program) {
-    for (const std::string_view marker : {"[QDVIEW]", "[QDEDIT]"}) {
-        if (program.size() < marker.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < marker.size() && same; ++i)
-            same = std::toupper(static_cast<unsigned char>(program[i])) == marker[i];
-        if (same) return true;
-    }
-    return false;
+    const std::string head = Upper(program.substr(0, 8));
+    return head == "[QDVIEW]" || head == "[QDEDIT]";
 }
 
 std::string Field(const char* text, std::size_t size) {
@@ -134,12 +135,6 @@ std::string ProgramOf(int operation) {
 
 std::string LastComponent(const std::string& name) {
     return name.substr(name.rfind('/') + 1);
-}
-
-// "CON" in any case: the output window instead of a file.
-bool IsConsoleName(std::string name) {
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name == "CON";
 }
 
 // The panel beside this one in the two-list layout.
@@ -289,7 +284,7 @@ bool SelectionRun::AskOutput() {
         input::RETURN)
         return false;
     input::TrimRight(output);
-    if (output.empty() || IsConsoleName(output)) {
+    if (output.empty() || Upper(output) == "CON") {  // the output window instead of a file
         wantsOutputWindow_ = true;
     } else {
         // Kept as a full path: the commands run in whatever directory is current.
@@ -323,7 +318,6 @@ bool SelectionRun::SetUp() {
         case kOpWordProcessor:
         case kOpFileDifferences: {
             const std::string program = ProgramOf(op_);
-            // The markers name the internal viewer and editor, which are always there.
             if (!(op_ != kOpFileDifferences && IsMarkerProgram(program)) && exec::CheckProgramExists(program))
                 return false;
             prefix_ = program + " ";
