@@ -228,6 +228,7 @@ class SelectionRun {
     std::string title_;
     std::string prefix_;   // the program and a blank
     std::string command_;  // the command line of the command on each file
+    std::string start_;    // the directory each command starts in
     std::string output_;   // where the file differences go; empty: the output window
     std::string destination_;
     std::string mask_ = "*.*";
@@ -269,6 +270,7 @@ bool SelectionRun::AskCommand() {
     input::TrimRight(text);
     if (text.find_first_not_of(' ') == std::string::npos) return false;
     command_ = text;
+    start_ = exec::SaveCurrentDirectory();
     // "%1" and "%2": the first panel's directory and, with two lists, the second one's.
     const FilePanel& first = panel_.prev ? *panel_.prev : panel_;
     const bool two = first.layout == panels::kLayoutTwoLists && first.next;
@@ -606,6 +608,8 @@ int SelectionRun::RunCommand(Entry& entry) {
     exec::ListOptions options;
     options.keepScreen = false;
     options.expand = false;
+    // A "cd" of the command does not move the next file's command, nor the panel.
+    exec::RestoreCurrentDirectory(start_);
     bool ran = false;
     RunInOutputWindow([&] { ran = exec::RunCommandList(command, entry.file, options); });
     if (!ran) return 1;
@@ -763,6 +767,7 @@ int SelectionRun::Run() {
     answer_ = ConfirmAnswer::AnswerNone;
     SetRememberedAnswer(ConfirmAnswer::AnswerNone);
     Loop();
+    exec::RestoreCurrentDirectory(start_);
     if (IsTransfer(op_)) CloseProgressWindow();
     if (status_) {
         ForgetDrawn(status_);

@@ -156,6 +156,25 @@ TEST_F(SelectionProgramsTest, CommandOnEachFileShowsItsOutputAndRunsNothingHidde
     RunAndQuit();
 }
 
+// A "cd" in the command moves neither the next file's command nor the panel.
+TEST_F(SelectionProgramsTest, EachFilesCommandStartsInThePanelsDirectory) {
+    CaptureOutput();
+    Keys({DOWN, DOWN, INS, INS, frame::keys::ALT_X});  // a.txt and b.txt
+    Then([this] {
+        Type("mkdir -p d; cd d; touch %");
+        Keys({RETURN});
+    });
+    ThenAnswer(" With confirmation ? ", {'n'});
+    ThenAnswer("Press any key !", {SPACE});
+    Then([this] {
+        EXPECT_EQ(Names(Path("src/d")), (std::set<std::string>{"a.txt", "b.txt"}));
+        EXPECT_NE(Console().Text(0).find(Path("src") + "/*.*"), std::string::npos) << Dump();
+        EXPECT_TRUE(LeftShows("a       .txt")) << Dump();
+        Keys({});
+    });
+    RunAndQuit();
+}
+
 // Directory > Compare files marks each selected entry against its namesake in the destination;
 // with the binary comparison the contents count.
 TEST_F(SelectionProgramsTest, CompareFilesMarksTheSelectionAgainstTheDestination) {
