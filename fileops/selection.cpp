@@ -618,9 +618,9 @@ int SelectionRun::RunCommand(Entry& entry) {
 }
 
 // The entry against the entry of its name in the destination: marked, and selected when they
-// differ.
+// differ. Directories have no content to compare byte by byte: they go by date, time and size.
 int SelectionRun::Compare(Entry& entry) {
-    tools::CompareWithDirectory(entry.node, entry.file, destination_, binary_);
+    tools::CompareWithDirectory(entry.node, entry.file, destination_, binary_ && !IsDirectoryEntry(entry.node));
     ShowStatus(entry.name);
     if (confirmEach_) (void)Continue();
     return 0;

@@ -181,7 +181,8 @@ TEST_F(SelectionProgramsTest, CompareFilesMarksTheSelectionAgainstTheDestination
     Write("dst/a.txt", "a");
     Write("dst/b.txt", "B");  // same size and time, other content
     Write("dst/tree/own", "own");
-    for (const char* name : {"a.txt", "b.txt"}) {
+    Write("dst/tree/.config/x", "x");
+    for (const char* name : {"a.txt", "b.txt", "tree"}) {
         struct stat st = Stat(Path(std::string("src/") + name));
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ASSERT_EQ(utimensat(AT_FDCWD, Path(std::string("dst/") + name).c_str(), times, 0), 0);
@@ -192,14 +193,15 @@ TEST_F(SelectionProgramsTest, CompareFilesMarksTheSelectionAgainstTheDestination
     } cases[] = {{'n', " "}, {'y', "!"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.binary);
-        Keys({DOWN, DOWN, INS, INS, INS, frame::keys::ALT_R, 'f'});  // a, b and c
+        Keys({DOWN, INS, INS, INS, INS, frame::keys::ALT_R, 'f'});  // tree, a, b and c
         ThenAnswer("Destination :" + right_, {RETURN});
         ThenAnswer(" Binary comparison ", {c.binary});
         ThenAnswer(" With confirmation ? ", {'n'});
         Then([this, c] {
             // The short form shows the mark after the name: c has no partner, a is equal, b
-            // differs only in content.
-            EXPECT_TRUE(Shows(1, 3, {"a       .txt ", "b       .txt" + c.bMark, "c       .txt-"})) << Dump();
+            // differs only in content, and the directory is equal by date, time and size.
+            EXPECT_TRUE(Shows(1, 2, {"tree         ", "a       .txt ", "b       .txt" + c.bMark, "c       .txt-"}))
+                << Dump();
             Keys({'u'});
         });
         RunAndQuit();
