@@ -567,7 +567,7 @@ int SelectionRun::Print(Entry& entry) {
 
 void SelectionRun::Edit(Entry& entry, const std::function<void()>& edit) {
     if (archive_) {
-        exec::EditUnpackedMember(exec::PanelArchive(panel_), entry.member, edit);
+        (void)exec::WorkOnUnpackedMember(exec::PanelArchive(panel_), entry.member, edit);
     } else {
         edit();
     }
