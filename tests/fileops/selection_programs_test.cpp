@@ -301,6 +301,8 @@ TEST_F(SelectionProgramsTest, ArchiveMembersAreUnpackedForTheOperation) {
     Write("src/m.txt", "not the member");
     SetProgram(frame::Setup().viewerProgram, recorder_ + " view");
     SetProgram(frame::Setup().editorProgram, recorder_ + " grow");
+    setenv("QD_LPT1", Path("printer.out").c_str(), 1);
+    frame::Setup().printerPort = 1;
     Keys({END, UP, RETURN});  // onto m.zip (before m.txt and the hostile name), opened
     Then([this] {
         Keys({DOWN, INS, ALT_V});
@@ -328,6 +330,11 @@ TEST_F(SelectionProgramsTest, ArchiveMembersAreUnpackedForTheOperation) {
     ThenAnswer(" With confirmation ? ", {'n'});
     Then([this] {
         EXPECT_EQ(Read(Path("dst/m.txt")), "member+");
+        Keys({INS, ALT_P});
+    });
+    ThenAnswer(" With confirmation ? ", {'n'});
+    Then([this] {
+        EXPECT_EQ(Read(Path("printer.out")), "member+\f");
         // The archive gone: nothing to unpack, and m.txt beside it is not taken instead.
         fs::remove(Path("src/m.zip"));
         fs::remove(log_);
@@ -341,6 +348,7 @@ TEST_F(SelectionProgramsTest, ArchiveMembersAreUnpackedForTheOperation) {
         Keys({ESC});  // out of the archive panel
     });
     RunAndQuit();
+    unsetenv("QD_LPT1");
 }
 
 }  // namespace
