@@ -625,11 +625,16 @@ void Dispatch(LoopState& loop, int key) {
             }
             break;
         case Command::InternalEditor:
-            if (entry->scope == Scope::Current) EditCurrentFile(loop);
+            if (entry->scope == Scope::Current) {
+                EditCurrentFile(loop);
+            } else {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            }
             break;
         case Command::EditorProgram:
-            if (entry->scope != Scope::Current) break;
-            if (NoEditorProgram()) {
+            if (entry->scope != Scope::Current) {
+                RunOnSelectedEntries(loop, NoEditorProgram() ? Operation::InternalEditor : OperationOf(*entry));
+            } else if (NoEditorProgram()) {
                 EditCurrentFile(loop);
             } else {
                 exec::RunEditorProgram(loop);
@@ -681,14 +686,30 @@ void Dispatch(LoopState& loop, int key) {
         case Command::QuickStart: exec::QuickStart(loop); break;
         case Command::CommandPrompt: exec::CommandPrompt(loop); break;
         case Command::Run:
-            if (entry->scope == Scope::Current) exec::RunCurrentFile(loop);
+            if (entry->scope == Scope::Current) {
+                exec::RunCurrentFile(loop);
+            } else {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            }
             break;
         case Command::History: exec::RunFromHistory(loop); break;
         case Command::ViewerProgram:
-            if (entry->scope == Scope::Current) exec::RunViewerProgram(loop);
+            if (entry->scope == Scope::Current) {
+                exec::RunViewerProgram(loop);
+            } else {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            }
             break;
         case Command::WordProcessor:
-            if (entry->scope == Scope::Current) exec::RunWordProcessor(loop);
+            if (entry->scope == Scope::Current) {
+                exec::RunWordProcessor(loop);
+            } else {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            }
+            break;
+        case Command::CompareFiles:
+        case Command::FileDifferences:
+            RunOnSelectedEntries(loop, OperationOf(*entry));
             break;
         case Command::Shell: exec::ShellCommand(loop); break;
         case Command::UserFunctionKey: exec::RunUserFunctionKey(loop, entry->argument); break;

@@ -7,11 +7,14 @@
 #include "fileops/paths.hpp"
 #include "fileops/selection.hpp"
 #include "frame/panel_run.hpp"
+#include "frame/settings.hpp"
 #include "panels/directory.hpp"
 
 namespace frame {
 
 namespace {
+
+constexpr int kOptionRefreshAfterCommand = 12;
 
 using panels::FileNode;
 using panels::FilePanel;
@@ -90,6 +93,17 @@ void RunOnSelectedEntries(LoopState& loop, Operation operation) {
         if (operation == Operation::Move && loop.otherAction == 0) loop.otherAction = 2;
     } else {
         loop.otherAction = 2;
+    }
+    // Programs may have made or changed files here; a member edited in an archive may be back in
+    // it.
+    const bool program = operation == Operation::Viewer || operation == Operation::Editor ||
+                         operation == Operation::RunCommand || operation == Operation::FileDifferences ||
+                         operation == Operation::WordProcessor;
+    const bool edit = operation == Operation::Editor || operation == Operation::InternalEditor ||
+                      operation == Operation::WordProcessor;
+    if ((program && Option(kOptionRefreshAfterCommand)) || (p.archiveType != 0 && edit)) {
+        loop.post = PostAction::Reread;
+        loop.placement = 1;
     }
 }
 
