@@ -33,10 +33,6 @@ namespace {
 constexpr const char* kUnsafeMember = " Unsafe member name '%s' ! ";
 constexpr const char* kExtractError = "Error extracting file %s ";
 
-bool IsDirectoryNode(const panels::FileNode* node) {
-    return node && (node->entry.attributes & panels::kAttrDirectory) != 0;
-}
-
 // A member name as the archiver reads it: ZIP tools take wildcards in names, so those are escaped.
 std::string ForArchiver(int type, std::string_view name) {
     if (type != archive::kZipArchive) return std::string(name);
