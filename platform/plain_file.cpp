@@ -128,6 +128,18 @@ OsError RenameInto(std::string_view from, std::string_view to) {
     return OsError::NoError;
 }
 
+OsError SyncData(const PlainFile& file) {
+    if (::fsync(file.Fd()) != 0) return LastError();
+    return OsError::NoError;
+}
+
+OsError SyncDirectoryNames(std::string_view directory) {
+    PlainFile opened(::open(std::string(directory.empty() ? "." : directory).c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.IsOpen()) return LastError();
+    return SyncData(opened);
+}
+
 void DiscardFile(std::string_view path) {
     ::unlink(std::string(path).c_str());
 }

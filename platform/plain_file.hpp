@@ -63,6 +63,11 @@ OsError WriteAll(const PlainFile& file, const char* data, std::size_t count, std
 OsError CreateTemporaryIn(std::string_view directory, PlainFile& file, std::string& path);
 // Gives the temporary file its final name, replacing a file of that name.
 OsError RenameInto(std::string_view from, std::string_view to);
+// Makes what was written to the file reach the disk (before a step that relies on it, such as
+// deleting the other copy of the data).
+OsError SyncData(const PlainFile& file);
+// Makes the names in a directory reach the disk, after a rename into it.
+OsError SyncDirectoryNames(std::string_view directory);
 // Removes a file, ignoring every failure (clean-up of a temporary file).
 void DiscardFile(std::string_view path);
 // Sets the last-write time of an open file.

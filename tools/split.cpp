@@ -15,6 +15,7 @@
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "platform/plain_file.hpp"
+#include "platform/user_file.hpp"
 #include "screen/box.hpp"
 
 namespace tools {
@@ -92,12 +93,19 @@ class PendingFile {
     ~PendingFile() { Discard(); }
     OsError Create(std::string_view directory) { return platform::CreateTemporaryIn(directory, file_, path_); }
     const platform::PlainFile& File() const { return file_; }
-    // Closes the file and renames it to target.
-    OsError PutInPlace(std::string_view target) {
-        OsError error = file_.Close();
+    // Closes the file and renames it to target. Durable: the data and the new name are on the
+    // disk before this returns, as the other copy of the data is deleted or carried away next.
+    OsError PutInPlace(std::string_view target, bool durable) {
+        OsError error = durable ? platform::SyncData(file_) : OsError::NoError;
+        const OsError closed = file_.Close();
+        if (error == OsError::NoError) error = closed;
         if (error == OsError::NoError) error = platform::RenameInto(path_, target);
-        if (error == OsError::NoError) path_.clear();
-        return error;
+        if (error != OsError::NoError) return error;
+        path_.clear();
+        const std::size_t slash = target.find_last_of('/');
+        return durable ? platform::SyncDirectoryNames(slash == std::string_view::npos ? std::string_view(".")
+                                                                                      : target.substr(0, slash + 1))
+                       : OsError::NoError;
     }
     void Discard() {
         file_.Close();
@@ -255,7 +263,8 @@ int SplitInto(std::string_view fileName, const SplitRequest& request) {
             return 1;
         }
         PendingFile piece;
-        if (piece.Create(destination) != OsError::NoError) {
+        // A read-only piece of an earlier split stays as it is, as writing into it would fail.
+        if (platform::IsReadOnlyFile(piecePath) || piece.Create(destination) != OsError::NoError) {
             screen::MessageBox("File open error %s \n", piecePath.c_str());
             return 1;
         }
@@ -268,7 +277,8 @@ int SplitInto(std::string_view fileName, const SplitRequest& request) {
         const PieceEnd end = FillPiece(source, piece.File(), pieceSize - headerHere, buffer.get(), copied, readFull, watch);
         if (end == PieceEnd::Failed) return 1;
         if (end == PieceEnd::Cancelled) return 0;
-        if (piece.PutInPlace(piecePath) != OsError::NoError) {
+        // A piece on a diskette is on it before the next disk is asked for.
+        if (piece.PutInPlace(piecePath, removable != 0) != OsError::NoError) {
             screen::MessageBox("Write Error");
             return 1;
         }
@@ -413,7 +423,7 @@ int BuildInto(std::string_view pieceName, std::string_view destination) {
     const std::string directory = destination.empty() ? platform::CurrentDirectory() : ResolvedDirectory(destination);
     const std::string target = platform::JoinPath(directory, header.name);
     PendingFile rebuilt;
-    if (!IsDirectoryPath(directory) || rebuilt.Create(directory) != OsError::NoError) {
+    if (!IsDirectoryPath(directory) || platform::IsReadOnlyFile(target) || rebuilt.Create(directory) != OsError::NoError) {
         screen::MessageBox("File open error %s \n", target.c_str());
         return 1;
     }
@@ -431,7 +441,8 @@ int BuildInto(std::string_view pieceName, std::string_view destination) {
             return 1;
         }
         platform::SetOpenFileModified(rebuilt.File(), modified);
-        if (rebuilt.PutInPlace(target) == OsError::NoError) {
+        // The pieces are deleted next: the rebuilt file must be on the disk first.
+        if (rebuilt.PutInPlace(target, !pieces.removable) == OsError::NoError) {
             if (!pieces.removable) {
                 for (auto it = pieces.used.rbegin(); it != pieces.used.rend(); ++it) platform::DeleteFile(*it);
             }
