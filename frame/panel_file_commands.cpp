@@ -98,10 +98,12 @@ void DeleteCurrent(LoopState& loop) {
 
 void CopyCurrent(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    if (!IsRealEntry(p.cursor) || p.archiveType != 0 || (p.cursor->entry.attributes & panels::kAttrDirectory)) return;
+    if (!IsRealEntry(p.cursor) || p.archiveType != 0 || (p.cursor->entry.attributes & panels::kAttrDirectory))
+        return;
     const int promptCol = (p.window ? p.window->left + 1 : 1) + 5;
     std::string destination;
-    if (!fileops::CopyFileCommand(p.cursor->entry.name, OtherPanelDirectory(loop), promptCol, destination)) return;
+    if (!fileops::CopyFileCommand(p.cursor->entry.name, OtherPanelDirectory(loop), promptCol, destination))
+        return;
     AfterTransfer(loop, destination);
 }
 
@@ -109,7 +111,8 @@ void MoveCurrent(LoopState& loop) {
     FilePanel& p = *loop.panel;
     if (!IsRealEntry(p.cursor) || p.archiveType != 0) return;
     std::string destination;
-    if (!fileops::MoveCommand(p.cursor->entry.name, p.cursor->entry.attributes, OtherPanelDirectory(loop), destination))
+    if (!fileops::MoveCommand(p.cursor->entry.name, p.cursor->entry.attributes, OtherPanelDirectory(loop),
+                              destination))
         return;
     DropCurrent(loop);
     AfterTransfer(loop, destination);

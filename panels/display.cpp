@@ -550,7 +550,8 @@ int WriteFileList(const FileNode* first, const FilePanel& panel, std::string_vie
     // disk leaves the old one as it was. A read-only file, a FIFO or a device of that name is never
     // replaced.
     platform::FileFacts facts;
-    const bool special = platform::QueryFileFacts(full, facts) == platform::OsError::NoError && !facts.regular;
+    const bool special =
+        platform::QueryFileFacts(full, facts) == platform::OsError::NoError && !facts.regular;
     platform::FileReplacement out;
     if (special || platform::IsReadOnlyFile(full) || out.Open(full) != platform::OsError::NoError) {
         screen::MessageBox("File open error %s \n", name.c_str());

@@ -134,8 +134,8 @@ OsError SyncData(const PlainFile& file) {
 }
 
 OsError SyncDirectoryNames(std::string_view directory) {
-    PlainFile opened(::open(std::string(directory.empty() ? "." : directory).c_str(),
-                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    PlainFile opened(
+        ::open(std::string(directory.empty() ? "." : directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!opened.IsOpen()) return LastError();
     return SyncData(opened);
 }

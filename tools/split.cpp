@@ -103,8 +103,9 @@ class PendingFile {
         if (error != OsError::NoError) return error;
         path_.clear();
         const std::size_t slash = target.find_last_of('/');
-        return durable ? platform::SyncDirectoryNames(slash == std::string_view::npos ? std::string_view(".")
-                                                                                      : target.substr(0, slash + 1))
+        return durable ? platform::SyncDirectoryNames(slash == std::string_view::npos
+                                                          ? std::string_view(".")
+                                                          : target.substr(0, slash + 1))
                        : OsError::NoError;
     }
     void Discard() {
@@ -423,7 +424,8 @@ int BuildInto(std::string_view pieceName, std::string_view destination) {
     const std::string directory = destination.empty() ? platform::CurrentDirectory() : ResolvedDirectory(destination);
     const std::string target = platform::JoinPath(directory, header.name);
     PendingFile rebuilt;
-    if (!IsDirectoryPath(directory) || platform::IsReadOnlyFile(target) || rebuilt.Create(directory) != OsError::NoError) {
+    if (!IsDirectoryPath(directory) || platform::IsReadOnlyFile(target) ||
+        rebuilt.Create(directory) != OsError::NoError) {
         screen::MessageBox("File open error %s \n", target.c_str());
         return 1;
     }

@@ -548,9 +548,7 @@ TEST_F(DisplayFileTest, WriteFileListKeepsTheOldListOnAFullDiskAndLeavesAFifoAnd
     panel_.path = dir_;
     panel_.displayFlags = kDisplayFull;
     const std::string listFile = dir_ + "/_ZB_.LST";
-    {
-        std::ofstream(listFile) << "the old list";
-    }
+    std::ofstream(listFile) << "the old list";
     // Each write that fails shows its message; the function says it failed.
     const auto refused = [&](std::string_view defaultName, const std::string& message) {
         Keys({input::RETURN});
@@ -566,7 +564,8 @@ TEST_F(DisplayFileTest, WriteFileListKeepsTheOldListOnAFullDiskAndLeavesAFifoAnd
         refused("_ZB_.LST", " Write error ! ");
     }
     EXPECT_EQ(Read(listFile), "the old list");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1)
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()),
+              1)
         << "a temporary file was left";
 
     const std::string fifo = dir_ + "/list.fifo";

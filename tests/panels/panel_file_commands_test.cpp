@@ -25,12 +25,8 @@ TEST_F(PanelFileCommandsTest, PathsLieBelowADirectoryByWholeComponents) {
         const char* directory;
         bool below;
     } cases[] = {
-        {"/a/b", "/a/b", true},
-        {"/a/b/c", "/a/b", true},
-        {"/a/bc", "/a/b", false},
-        {"/a/bc/d", "/a/b", false},
-        {"/a", "/a/b", false},
-        {"/x", "/", true},
+        {"/a/b", "/a/b", true},     {"/a/b/c", "/a/b", true}, {"/a/bc", "/a/b", false},
+        {"/a/bc/d", "/a/b", false}, {"/a", "/a/b", false},    {"/x", "/", true},
         {"/", "/", true},
     };
     for (const auto& c : cases)
@@ -82,7 +78,8 @@ TEST_F(PanelFileCommandsTest, ARootThatCannotBeEnteredSaysAccessError) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(uid) != 0)) _exit(3);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(uid) != 0))
+            _exit(3);
         Then([this, vol] {
             ASSERT_EQ(chmod(vol.c_str(), 0), 0);  // the panel is below it already
             Keys({frame::keys::ROOT_DIRECTORY});

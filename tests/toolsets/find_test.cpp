@@ -252,7 +252,9 @@ TEST_F(FindTest, TheMaskOfTheFoundListFiltersItsEntriesAndWidensAgain) {
     };
     auto mask = [this](const std::string& text) {
         // Window > Mask (its letter is Mode's too): four items above the end.
-        Then([this] { Keys({frame::keys::ALT_N, input::END, input::UP, input::UP, input::UP, input::UP, RETURN}); });
+        Then([this] {
+            Keys({frame::keys::ALT_N, input::END, input::UP, input::UP, input::UP, input::UP, RETURN});
+        });
         Then([this, text] {
             EXPECT_NE(Dump().find("Mask :"), std::string::npos) << Dump();
             Type(text);

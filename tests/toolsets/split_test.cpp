@@ -150,7 +150,8 @@ TEST_F(SplitTest, AReadOnlyDestinationLosesNothing) {
         ThenShows("File open error " + c.destination + "/big.dat", {RETURN});
         EXPECT_EQ(tools::BuildInto(Piece(0), c.destination), 1) << c.destination;
         EXPECT_TRUE(ReadAll(left_ / "big.dat") == data);
-        EXPECT_EQ(Names(left_.Path()), (std::vector<std::string>{"BIG.000", "BIG.001", "BIG.002", "big.dat"}));
+        EXPECT_EQ(Names(left_.Path()),
+                  (std::vector<std::string>{"BIG.000", "BIG.001", "BIG.002", "big.dat"}));
         EXPECT_TRUE(NoTemporaryFiles(c.destination)) << c.destination;
     }
     if (mount.Mounted()) EXPECT_TRUE(Names(ro).empty());
