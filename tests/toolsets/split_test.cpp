@@ -154,7 +154,9 @@ TEST_F(SplitTest, AReadOnlyDestinationLosesNothing) {
                   (std::vector<std::string>{"BIG.000", "BIG.001", "BIG.002", "big.dat"}));
         EXPECT_TRUE(NoTemporaryFiles(c.destination)) << c.destination;
     }
-    if (mount.Mounted()) EXPECT_TRUE(Names(ro).empty());
+    if (mount.Mounted()) {
+        EXPECT_TRUE(Names(ro).empty());
+    }
     EXPECT_EQ(ReadAll(files + "/BIG.000"), "old piece");
     EXPECT_EQ(ReadAll(files + "/big.dat"), "old file");
 }
