@@ -480,7 +480,7 @@ bool IsPlainFile(const FileNode* node) {
 
 void PrintCurrentFile(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    // An archive member would have to be extracted first, which this panel cannot do.
+    // Archive members are printed by the archive panel's own commands, from an unpacked copy.
     if (p.archiveType != 0 || !IsPlainFile(p.cursor)) return;
     (void)tools::AskAndPrint(std::string(p.cursor->entry.name));
 }

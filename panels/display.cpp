@@ -8,9 +8,9 @@
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
 #include "panels/format_count.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
-#include "platform/plain_file.hpp"
 #include "platform/system_info.hpp"
 #include "platform/text.hpp"
 #include "platform/user_file.hpp"
@@ -549,11 +549,8 @@ int WriteFileList(const FileNode* first, const FilePanel& panel, std::string_vie
     // The list goes into a new file that replaces an old list only once it is complete, so a full
     // disk leaves the old one as it was. A read-only file, a FIFO or a device of that name is never
     // replaced.
-    platform::FileFacts facts;
-    const bool special =
-        platform::QueryFileFacts(full, facts) == platform::OsError::NoError && !facts.regular;
     platform::FileReplacement out;
-    if (special || platform::IsReadOnlyFile(full) || out.Open(full) != platform::OsError::NoError) {
+    if (platform::IsReadOnlyFile(full) || out.Open(full) != platform::OsError::NoError) {
         screen::MessageBox("File open error %s \n", name.c_str());
         return 1;
     }

@@ -31,7 +31,7 @@ protected:
     // The names of a directory without the pieces and files a test expects: what is left over.
     static bool NoTemporaryFiles(const fs::path& dir) {
         for (const std::string& name : Names(dir)) {
-            if (name.rfind(".qd-", 0) == 0) return false;
+            if (name.rfind(".", 0) == 0) return false;
         }
         return true;
     }
