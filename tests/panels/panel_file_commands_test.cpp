@@ -51,6 +51,33 @@ TEST_F(PanelFileCommandsTest, EntryPathsSplitIntoDirectoryAndName) {
     }
 }
 
+// A copy into a directory re-reads the other panel when it shows that directory, and not when it
+// shows a directory whose name only begins the same way.
+TEST_F(PanelFileCommandsTest, ACopyReReadsTheOtherPanelOnlyWhenItShowsTheDestination) {
+    left_.File("f.txt", 3);
+    right_.Directory("b");
+    right_.Directory("bc");
+    Then([this] { right_.File("b/late.txt", 1); });  // behind the panel's back
+    ThenGoto("f.txt");
+    for (const char* typed : {"c", ""}) {
+        Then([this] { Keys({input::F5}); });
+        ThenShows("Destination :", {input::END});
+        Then([this, typed] {
+            Type(typed);
+            Keys({RETURN});
+        });
+        ThenShows("New name :", {RETURN});
+        Then([this, typed] {
+            const bool intoB = typed[0] == '\0';
+            EXPECT_TRUE(fs::exists(right_.Path() / (intoB ? "b" : "bc") / "f.txt"));
+            EXPECT_EQ(RowOf(41, "late ") >= 0, intoB) << Dump();
+            EXPECT_EQ(RowOf(41, "f ") >= 0, intoB) << Dump();
+        });
+    }
+    ThenQuit();
+    Run(left_.Path().string(), right_ / "b");
+}
+
 // The drive's root (a volume mounted on left/vol) loses its search permission while the panel
 // is in a directory below it: the root directory command says "ACCESS ERROR" and the panel stays.
 // The permission holds only for a user other than root, so the panels run in a child process
