@@ -3,6 +3,7 @@
 
 #include "editor/editor.hpp"
 #include "editor/viewer_colouring.hpp"
+#include "exec/panel_runs.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -300,7 +301,8 @@ int RunMainLoop(StartupState& state, PanelRunFn panelRun) {
         input::FlushKeys();
         result = 0;
         if (state.fileToEdit) {
-            // The program only edits this file and ends.
+            // The program only edits this file and ends; its commands go into the history too.
+            exec::InstallRunHooks();
             std::string name = *state.fileToEdit;
             (void)editor::EditFile(name, 0, false);
             result = kRunSkipped;
