@@ -42,10 +42,6 @@ constexpr const char* kArchiverFailed = " Archiver error %d : %s unchanged ";
 constexpr const char* kChangedMeanwhile = " %s changed while the archiver ran : left unchanged ";
 constexpr const char* kEditKept = " The edited file stays in %s ";
 
-bool IsDirectoryNode(const panels::FileNode* node) {
-    return node && (node->entry.attributes & panels::kAttrDirectory) != 0;
-}
-
 // A member name as the archiver reads it: ZIP tools take wildcards in names, so those are escaped.
 std::string ForArchiver(int type, std::string_view name) {
     if (type != archive::kZipArchive) return std::string(name);

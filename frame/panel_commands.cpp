@@ -45,13 +45,9 @@ namespace {
 using panels::FileNode;
 using panels::FilePanel;
 
-bool IsDirectory(const FileNode* node) {
-    return node && (node->entry.attributes & panels::kAttrDirectory) != 0;
-}
-bool IsParent(const FileNode* node) { return node && node->entry.name == ".."; }
-bool Selectable(const FileNode* node) {
-    return node && !IsParent(node) && !panels::IsErrorEntry(node);
-}
+constexpr auto IsDirectory = panels::IsDirectoryNode;
+constexpr auto IsParent = panels::IsParentEntry;
+constexpr auto Selectable = panels::IsRealEntry;
 
 std::string LowerAscii(std::string text) {
     for (char& c : text) {
@@ -383,11 +379,8 @@ void DirectoryHotkey(LoopState& loop, int index) {
 void RootDirectory(LoopState& loop) {
     platform::Drive drive;
     if (!platform::FindDrive(platform::DriveOfPath(loop.panel->path), drive)) return;
-    if (loop.global) {
-        (void)EnterPath(loop, drive.mountPoint);
-    } else if (panels::ChangeDirectory(drive.mountPoint) == 0) {
-        loop.post = PostAction::Reread;
-    }
+    // A root that cannot be entered says "ACCESS ERROR"; a global list opens it in a run of its own.
+    if (EnterPath(loop, drive.mountPoint) == Entered::Yes) loop.post = PostAction::Reread;
 }
 
 void Leave(LoopState& loop) {

@@ -16,6 +16,7 @@
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "platform/plain_file.hpp"
+#include "platform/user_file.hpp"
 #include "screen/box.hpp"
 
 namespace tools {
@@ -231,8 +232,11 @@ int SplitInto(std::string_view fileName, const SplitRequest& request) {
             screen::MessageBox(" '%s' is the file to split ! ", piecePath.c_str());
             return 1;
         }
+        // The source stays, so a piece goes at the system's pace; one on a diskette is on it
+        // before the next disk is asked for. A read-only piece of an earlier split stays as it is.
         platform::FileReplacement piece;
-        if (piece.Open(piecePath, platform::Flush::BySystem) != OsError::NoError) {
+        const platform::Flush flush = removable ? platform::Flush::OnCommit : platform::Flush::BySystem;
+        if (platform::IsReadOnlyFile(piecePath) || piece.Open(piecePath, flush) != OsError::NoError) {
             screen::MessageBox("File open error %s \n", piecePath.c_str());
             return 1;
         }
@@ -389,8 +393,12 @@ int BuildInto(std::string_view pieceName, std::string_view destination) {
     }
     const std::string directory = destination.empty() ? platform::CurrentDirectory() : ResolvedDirectory(destination);
     const std::string target = platform::JoinPath(directory, header.name);
+    // The pieces are deleted after the build: the rebuilt file must be on the disk first. Pieces on a
+    // diskette stay. A read-only file of the target's name stays as it is.
     platform::FileReplacement rebuilt;
-    if (!IsDirectoryPath(directory) || rebuilt.Open(target, platform::Flush::BySystem) != OsError::NoError) {
+    const platform::Flush flush = pieces.removable ? platform::Flush::BySystem : platform::Flush::OnCommit;
+    if (!IsDirectoryPath(directory) || platform::IsReadOnlyFile(target) ||
+        rebuilt.Open(target, flush) != OsError::NoError) {
         screen::MessageBox("File open error %s \n", target.c_str());
         return 1;
     }
