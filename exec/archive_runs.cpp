@@ -44,10 +44,6 @@ constexpr const char* kArchiverFailedOn = " Archiver error %d with %s : %s uncha
 constexpr const char* kChangedMeanwhile = " %s changed while the archiver ran : left unchanged ";
 constexpr const char* kEditKept = " The edited file stays in %s ";
 
-bool IsDirectoryNode(const panels::FileNode* node) {
-    return node && (node->entry.attributes & panels::kAttrDirectory) != 0;
-}
-
 // A member name as the archiver reads it: ZIP tools take wildcards in names, so those are escaped.
 std::string ForArchiver(int type, std::string_view name) {
     if (type != archive::kZipArchive) return std::string(name);
@@ -197,18 +193,19 @@ bool ExtractCurrent(frame::LoopState& loop, ExtractedMember& out) {
 std::string Field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
 // An unpacked member that the work changed is offered back into the archive under its member
-// path; when that fails the changed copy stays where it is, and the message says where.
-void OfferPutBack(frame::LoopState& loop, ExtractedMember& member) {
-    if (screen::YesNoBox(1, " Put '%s' back into the archive ? ", member.Member().c_str()) != 'Y') return;
+// path; when that fails the changed copy stays where it is, and the message says where. True
+// when the user asked for it (the archive may have changed).
+bool OfferPutBack(const std::string& archive, ExtractedMember& member) {
+    if (screen::YesNoBox(1, " Put '%s' back into the archive ? ", member.Member().c_str()) != 'Y') return false;
     const std::string saved = SaveCurrentDirectory();
     (void)platform::SetCurrentDirectory(member.Directory());
-    const bool back = AddToArchive(PanelArchive(*loop.panel), member.Member(), true);
+    const bool back = AddToArchive(archive, member.Member(), true);
     RestoreCurrentDirectory(saved);
     if (!back) {
         member.Keep();
         screen::MessageBox(kEditKept, member.Path().c_str());
     }
-    Reread(loop);
+    return true;
 }
 
 // The member under the cursor unpacked for work on the copy, which goes afterwards; a copy the
@@ -217,10 +214,8 @@ template <typename Work>
 void WorkOnMember(frame::LoopState& loop, Work work) {
     ExtractedMember member;
     if (!ExtractCurrent(loop, member)) return;
-    const FileStamp before = StampOf(member.Path());
-    work(member.Path());
     loop.fullRedraw = true;
-    if (StampOf(member.Path()) != before) OfferPutBack(loop, member);
+    if (WorkOnUnpackedMember(PanelArchive(*loop.panel), member, [&] { work(member.Path()); })) Reread(loop);
 }
 
 void EditMember(frame::LoopState& loop, bool internal, bool wordProcessor) {
@@ -381,6 +376,12 @@ bool ExtractMember(const std::string& archive, std::string_view member, Extracte
     out.member_ = inside;
     out.path_ = directory + "/" + inside;
     return true;
+}
+
+bool WorkOnUnpackedMember(const std::string& archive, ExtractedMember& member, const std::function<void()>& work) {
+    const FileStamp before = StampOf(member.Path());
+    work();
+    return StampOf(member.Path()) != before && OfferPutBack(archive, member);
 }
 
 bool ExtractArchive(const std::string& archive, const std::string& destination) {

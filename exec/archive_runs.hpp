@@ -3,6 +3,7 @@
 // archiver definitions; and the archive panel's commands built on them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ class ExtractedMember {
 
 // Each shows its own failures; true when the archiver ran (and the member is there).
 bool ExtractMember(const std::string& archive, std::string_view member, ExtractedMember& out);
+// Runs work on an unpacked member; when it changed the file, " Put '%s' back into the archive ? "
+// and on Yes the member goes back into the archive under its member path (a copy that cannot go
+// back is kept and its place shown). True after a Yes: the archive may have changed.
+bool WorkOnUnpackedMember(const std::string& archive, ExtractedMember& member, const std::function<void()>& work);
 bool ExtractArchive(const std::string& archive, const std::string& destination);
 // The packing runs work on a copy beside the archive that replaces it only when the archiver
 // exits with 0; true then. file is a path relative to the current directory, stored under that

@@ -271,15 +271,15 @@ bool RunCommandList(std::string_view line, std::string_view name, const ListOpti
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         std::string part = parts[i];
-        if (!ExpandCommand(name, part, kCommandPartMax, options.appendName, options.quoteName)) {
+        if (options.expand && !ExpandCommand(name, part, kCommandPartMax, options.appendName, options.quoteName)) {
             screen::MessageBox("ERROR");
             return false;
         }
         const bool wait = options.wait && i + 1 == parts.size();
         if (options.console) {
-            RunOnConsole(part, true, wait, true);
+            RunOnConsole(part, options.keepScreen, wait, true);
         } else {
-            RunCaptured(part, true, wait);
+            RunCaptured(part, options.keepScreen, wait);
         }
     }
     return true;

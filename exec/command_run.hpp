@@ -45,6 +45,8 @@ struct ListOptions {
     bool appendName = false;  // a command without placeholders gets the name appended
     bool addToHistory = false;
     bool quoteName = true;    // false: the name is text the user typed (a menu parameter)
+    bool keepScreen = true;   // false: what a captured command wrote stays in the window
+    bool expand = true;       // false: the line is expanded already, its parts run as they stand
 };
 // Runs every command of the list in order; stops with "ERROR" at a command that cannot be
 // expanded (or is too long) and runs none of the rest. False when it stopped.
