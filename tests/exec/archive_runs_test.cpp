@@ -676,13 +676,20 @@ TEST_F(ArchiveBatchTest, AFailureOnTheSecondNameLeavesTheArchiveAsItWas) {
         EXPECT_FALSE(DeleteMembersFromArchive(archive, {"readme.txt", "b.txt", "x;touch P;'y.txt"}));
         EXPECT_TRUE(OneCopy(Runs(), 2));
         EXPECT_EQ(Contents(archive), before);
+        // A file that vanished after it was selected: zip and arj fail on it (lha passes it over).
+        Wrap("");
+        if (std::string(tool.program) != "lha") {
+            ExpectBox(" with gone.txt : " + archive + " unchanged ");
+            EXPECT_FALSE(AddFilesToArchive(archive, {"a.txt", "gone.txt"}));
+            EXPECT_EQ(Contents(archive), before);
+        }
         // A refused name among the members stops the command before anything runs.
         ExpectBox(" Unsafe member name '-dash.txt' ! ");
+        (void)Runs();
         EXPECT_FALSE(DeleteMembersFromArchive(archive, {"readme.txt", "-dash.txt"}));
         EXPECT_EQ(Runs(), std::vector<std::string>{});
         EXPECT_EQ(Contents(archive), before);
         EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
-        Wrap("");
     }
 }
 
