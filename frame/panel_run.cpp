@@ -118,6 +118,22 @@ void DrawLoopScreen(LoopState& loop) {
     if (Option(13)) (void)menus::RunMenuBar(PanelMenuBar(), true, 0);
 }
 
+// Reads the list of a panel of the current directory again: an archive panel from its archive,
+// else a refresh keeping the marks, or a full read when the directory changed.
+void ReloadPanelList(panels::FilePanel& panel, bool keepMarks) {
+    const std::string now = platform::CurrentDirectory();
+    const bool changed = now != panel.path;
+    panel.path = now;
+    if (panel.archiveType != 0) {
+        archive::ReadArchiveList(*panel.list, panel);
+    } else if (keepMarks && !changed) {
+        panels::RefreshDirectory(*panel.list, panel.mask, panel);
+    } else {
+        panels::ReadDirectory(*panel.list, panel.mask, panel);
+    }
+    BuildSearchSpec(panel);
+}
+
 // The other panel's follow-up: re-read it when asked, then come back to this panel.
 void CarryOutOtherAction(LoopState& loop) {
     panels::FilePanel* other = OtherPanel(loop);
@@ -129,18 +145,7 @@ void CarryOutOtherAction(LoopState& loop) {
     if (!EnterPanelDirectory(*other)) return;
     // The refresh may free the nodes the other panel's cursor and view point to: find its entry again.
     const std::string cursorName = other->cursor ? other->cursor->entry.name.str() : "";
-    const std::string now = platform::CurrentDirectory();
-    const bool moved = now != other->path;
-    other->path = now;
-    // An archive panel's mask names the archive: its list is read from the archive, not the directory.
-    if (other->archiveType != 0) {
-        archive::ReadArchiveList(*other->list, *other);
-    } else if (moved) {
-        panels::ReadDirectory(*other->list, other->mask, *other);
-    } else {
-        panels::RefreshDirectory(*other->list, other->mask, *other);
-    }
-    BuildSearchSpec(*other);
+    ReloadPanelList(*other, true);
     PlaceCursorOn(*other, FindNodeByName(*other->list, cursorName));
     DrawPanelList(*other, FileListLevel(), false);
     EnterPanelDirectory(*loop.panel);
@@ -429,22 +434,13 @@ void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks) {
         // The cursor's node may go: the cursor finds its entry again by name.
         const std::string cursorName = panel.cursor ? std::string(panel.cursor->entry.name) : std::string();
         panel.cursor = nullptr;
+        panels::ApplyGlobalMask(panel);
         RefreshGlobalList(panel);
         PlaceCursorOn(panel, FindNodeByName(*panel.list, cursorName));
         BuildSearchSpec(panel);
         return;
     }
-    const std::string now = platform::CurrentDirectory();
-    const bool changed = now != panel.path;
-    panel.path = now;
-    if (panel.archiveType != 0) {
-        archive::ReadArchiveList(*panel.list, panel);
-    } else if (keepMarks && !changed) {
-        panels::RefreshDirectory(*panel.list, panel.mask, panel);
-    } else {
-        panels::ReadDirectory(*panel.list, panel.mask, panel);
-    }
-    BuildSearchSpec(panel);
+    ReloadPanelList(panel, keepMarks);
     PlaceAfterReread(loop, panel);
     if (&panel == loop.firstPanel) TreeFollowsList(loop);
 }

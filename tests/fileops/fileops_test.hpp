@@ -17,6 +17,7 @@
 
 #include "fileops/copy.hpp"
 #include "frame/settings.hpp"
+#include "tests/support/scratch_mount.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -99,25 +100,6 @@ class FileOpsTest : public ScreenTest {
   private:
     int stepsLeft_ = 0;
     frame::SetupRecord saved_{};
-};
-
-// A tmpfs mounted inside a temporary directory, for a second file system or a read-only one; only
-// when the tests run as root and mounting is allowed.
-class ScratchMount {
-  public:
-    explicit ScratchMount(const std::string& point, bool readOnly = false) : point_(point) {
-        std::filesystem::create_directories(point_);
-        if (geteuid() != 0) return;
-        mounted_ = mount("qd-test", point_.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=64m") == 0;
-    }
-    ~ScratchMount() {
-        if (mounted_) umount2(point_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-
-  private:
-    std::string point_;
-    bool mounted_ = false;
 };
 
 }  // namespace testsupport

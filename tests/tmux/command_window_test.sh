@@ -9,7 +9,7 @@ tmp=$(mktemp -d)
 mkdir -p "$tmp/qd" "$tmp/w/sub"
 
 tmux_start 80 25
-tmux_type "cd $(printf %q "$tmp/w") && QD=$(printf %q "$tmp/qd") $(printf %q "$build/quilldeck")"; tmux_keys Enter
+qd_launch "$tmp/qd" "$tmp/w"
 wait_for '1Help +2Menue'
 expect_match "$(screen_row 23)" "^$tmp/w>" "the command line below the lists"
 
