@@ -73,8 +73,13 @@ void DrawTreeColumn(LoopState& loop) {
 int RunTreeFocus(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
     int resultKey = 0;
-    const std::optional<std::string> chosen = tree::OpenTreeWindow(p.path, tree::kTreeFocus, true, TreeOf(loop),
-                                                                   resultKey, LayoutOf(loop), ColumnPlace(loop));
+    std::optional<std::string> chosen;
+    {
+        // The tree column with the focus is a wait of the panels: it goes dark like the list.
+        const input::DarkScreenGuard dark(Setup().screenSaverMinutes);
+        chosen = tree::OpenTreeWindow(p.path, tree::kTreeFocus, true, TreeOf(loop), resultKey, LayoutOf(loop),
+                                      ColumnPlace(loop));
+    }
     // RETURN hands the chosen directory to the list and the focus back to it.
     if (chosen && resultKey == input::TAB) (void)panels::ChangeDirectory(*chosen);
     const std::string now = platform::CurrentDirectory();

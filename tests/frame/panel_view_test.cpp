@@ -224,6 +224,28 @@ TEST_F(PanelViewTest, TheScreenGoesDarkAfterTheIdleTimeAndWakesWithoutCarryingOu
     }
 }
 
+// A new terminal size wakes the dark screen: the panels come back laid out for it.
+TEST_F(PanelViewTest, ANewSizeWakesTheDarkScreenWithThePanelsLaidOutAgain) {
+    frame::Setup().screenSaverMinutes = 5;
+    Then([] {});  // nothing comes: the time runs on
+    Then([this] {
+        EXPECT_TRUE(AllDark()) << Dump();
+        Console().PushResize(100, 30);
+    });
+    Then([this] {
+        EXPECT_TRUE(Shows(0, 27, {"└"})) << Dump();
+        EXPECT_TRUE(Shows(50, 27, {"└"}));
+        EXPECT_TRUE(Shows(0, 28, {path_ + ">"}));
+        EXPECT_TRUE(Shows(0, 29, {" 1Help   2Menue"}));
+        Keys({ESC});
+    });
+    Then([this] {
+        EXPECT_TRUE(Has(" Exit QUILLDECK ? ")) << Dump();
+        Keys({'y'});
+    });
+    EXPECT_EQ(Run(), 27);
+}
+
 // A time set in the Setup dialog counts at once, and no dialog goes dark.
 TEST_F(PanelViewTest, TheDarkScreenTimeOfTheSetupDialogActsAtOnce) {
     frame::Setup().screenSaverMinutes = 5;
