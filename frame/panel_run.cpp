@@ -585,9 +585,18 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
 int OpenArchivePanel(int mode, int layout, const std::string& archiveName) {
     const int type = archive::ArchiveType(archiveName);
     if (type == archive::kNotArchive) return 0;
+    const std::string saved = platform::CurrentDirectory();
+    // The archive's name ends at the first "/" of the mask, so an archive named by a path (an
+    // entry of a global list, an absolute name) is opened from its own directory.
+    std::string name = archiveName;
+    if (const std::size_t slash = archiveName.rfind('/'); slash != std::string::npos) {
+        const std::string directory = slash == 0 ? "/" : archiveName.substr(0, slash);
+        if (platform::SetCurrentDirectory(directory) != platform::OsError::NoError) return 0;
+        name = archiveName.substr(slash + 1);
+    }
     auto first = NewPanel(static_cast<std::uint32_t>(layout));
     first->archiveType = static_cast<std::uint32_t>(type);
-    first->mask = archiveName + "/*.*";
+    first->mask = name + "/*.*";
     archive::ReadArchiveList(*first->list, *first);
     if (layout == static_cast<int>(panels::kLayoutTwoLists)) {
         auto second = NewPanel(panels::kLayoutTwoLists);
@@ -596,7 +605,6 @@ int OpenArchivePanel(int mode, int layout, const std::string& archiveName) {
         second->prev = first.get();
         first->next = second.release();
     }
-    const std::string saved = platform::CurrentDirectory();
     return RunAndFree(mode, std::move(first), saved);
 }
 

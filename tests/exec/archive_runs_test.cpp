@@ -312,6 +312,27 @@ TEST_F(ArchiveRunsTest, F5CopiesAMemberOutOfAnArchivePanel) {
 namespace exec {
 namespace {
 
+TEST_F(ArchiveRunsTest, AnArchiveNamedByAPathOpensFromItsOwnDirectory) {
+    if (!HaveTool("zip")) GTEST_SKIP() << "no zip";
+    ASSERT_TRUE(Pack(kTools[0]));
+    fs::create_directory(dir_ / "sub");
+    fs::rename(dir_ / "t.zip", dir_ / "sub/t.zip");
+    // A global list names its entries by relative paths; an absolute name comes the same way.
+    for (const std::string& name : {std::string("sub/t.zip"), dir_ / "sub/t.zip"}) {
+        SCOPED_TRACE(name);
+        bool shown = false;
+        std::vector<std::function<void()>> steps = ToInner(kTools[0], {F3});
+        steps.push_back([&] {
+            shown = Dump().find("/docs/inner.txt") != std::string::npos && Shows(0, 1, {"inner "});
+            Keys({ESC});
+        });
+        steps.push_back([&] { Keys({ESC}); });
+        RunArchivePanel(name, steps);
+        EXPECT_TRUE(shown);
+        ASSERT_EQ(platform::SetCurrentDirectory(dir_.Path().string()), platform::OsError::NoError);
+    }
+}
+
 TEST_F(ArchiveRunsTest, F3ShowsAMemberInTheViewerAndLeavesNoTemporaryFiles) {
     if (!HaveTool("zip")) GTEST_SKIP() << "no zip";
     ASSERT_TRUE(Pack(kTools[0]));
