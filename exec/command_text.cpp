@@ -49,6 +49,21 @@ class QuoteScanner {
     bool escaped_ = false;
 };
 
+// Whether text appended to out begins a word of the command (after the quote that opened the place).
+bool StartsWord(const std::string& out, QuotePlace place) {
+    std::size_t end = out.size();
+    if (place != QuotePlace::Outside) {
+        if (end == 0 || out[end - 1] != (place == QuotePlace::Double ? '"' : '\'')) return false;
+        --end;
+    }
+    return end == 0 || std::string_view(" \t;|&(<>").find(out[end - 1]) != std::string_view::npos;
+}
+
+// A relative name that begins with "-" would be read as an option: "./" keeps it a file name.
+std::string AsFileName(std::string_view name) {
+    return !name.empty() && name.front() == '-' ? "./" + std::string(name) : std::string(name);
+}
+
 std::string_view WithoutExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     return dot == std::string_view::npos ? name : name.substr(0, dot);
@@ -75,6 +90,8 @@ std::string QuoteForPlace(std::string_view name, QuotePlace place) {
     }
     return out;
 }
+
+std::string NameArgument(std::string_view name) { return QuoteForPlace(AsFileName(name), QuotePlace::Outside); }
 
 std::size_t CharacterCount(std::string_view text) {
     std::size_t count = 0;
@@ -108,7 +125,7 @@ ExpandResult ExpandPlaceholders(std::string& command, const Placeholders& values
     const bool hasDot = values.name.find('.') != std::string_view::npos;
     if (command.find('%') == std::string::npos) {
         if (!appendName) return CharacterCount(command) < limit ? ExpandResult::Done : ExpandResult::LongError1;
-        const std::string name = values.quote ? QuoteForPlace(values.name, QuotePlace::Outside) : std::string(values.name);
+        const std::string name = values.quote ? NameArgument(values.name) : std::string(values.name);
         std::string appended = command + " " + name;
         if (CharacterCount(appended) >= limit) return ExpandResult::LongError1;
         command = std::move(appended);
@@ -117,9 +134,12 @@ ExpandResult ExpandPlaceholders(std::string& command, const Placeholders& values
     std::string out;
     std::size_t length = 0;  // characters of out
     QuoteScanner scanner;
-    // The panel directories are always the program's text; the name is typed text when quote is off.
-    const auto insert = [&](std::string_view text, QuotePlace place, ExpandResult overflow, bool quote) {
-        const std::string quoted = quote ? QuoteForPlace(text, place) : std::string(text);
+    // The panel directories are always the program's text; the name is typed text when quote is
+    // off. A file name that begins a word goes in as a name, never as an option.
+    const auto insert = [&](std::string_view text, QuotePlace place, ExpandResult overflow, bool quote, bool name) {
+        const bool fileName = name && quote && StartsWord(out, place);
+        const std::string quoted = quote ? QuoteForPlace(fileName ? AsFileName(text) : std::string(text), place)
+                                         : std::string(text);
         const std::size_t added = CharacterCount(quoted);
         if (length + added >= limit) return overflow;
         out += quoted;
@@ -140,15 +160,15 @@ ExpandResult ExpandPlaceholders(std::string& command, const Placeholders& values
         ExpandResult result = ExpandResult::Done;
         if (next == '1' || next == '2') {
             const std::string_view directory = next == '1' ? values.firstDirectory : values.secondDirectory;
-            result = directory.empty() ? insert(values.name, place, directoryError, values.quote)
-                                       : insert(directory, place, directoryError, true);
+            result = directory.empty() ? insert(values.name, place, directoryError, values.quote, true)
+                                       : insert(directory, place, directoryError, true, false);
             ++i;
         } else if (next == '%') {
-            result = insert(WithoutExtension(values.name), place, directoryError, values.quote);
+            result = insert(WithoutExtension(values.name), place, directoryError, values.quote, true);
             ++i;
         } else {
             // The character after it is copied by the next round.
-            result = insert(values.name, place, ExpandResult::PercentError3, values.quote);
+            result = insert(values.name, place, ExpandResult::PercentError3, values.quote, true);
         }
         if (result != ExpandResult::Done) return result;
     }

@@ -16,6 +16,9 @@ enum class QuotePlace { Outside, Double, Single };
 
 // A name written so that the shell reads it back unchanged as (part of) one word at that place.
 std::string QuoteForPlace(std::string_view name, QuotePlace place);
+// A file name as one word of its own outside quotes; a name that begins with "-" gets "./" so
+// that no program takes it for an option.
+std::string NameArgument(std::string_view name);
 
 // The characters of a UTF-8 text (bytes that continue a sequence do not count).
 std::size_t CharacterCount(std::string_view text);

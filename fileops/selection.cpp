@@ -630,9 +630,8 @@ int SelectionRun::Compare(Entry& entry) {
 // appended to the file given, or shown in the output window.
 int SelectionRun::FileDifferences(Entry& entry) {
     using exec::QuotePlace;
-    std::string command = prefix_ + exec::QuoteForPlace(entry.file, QuotePlace::Outside) + " " +
-                          exec::QuoteForPlace(platform::JoinPath(destination_, LastComponent(entry.name)),
-                                              QuotePlace::Outside);
+    std::string command = prefix_ + exec::NameArgument(entry.file) + " " +
+                          exec::NameArgument(platform::JoinPath(destination_, LastComponent(entry.name)));
     if (!output_.empty()) command += " >> " + exec::QuoteForPlace(output_, QuotePlace::Outside);
     ShowStatus(command);
     if (confirmEach_ && !Continue()) return 0;

@@ -39,6 +39,11 @@ TEST(ExpandPlaceholdersTest, InsertsEachPlaceholderOnce) {
         {"50%;x", "echo %", false, "echo '50%;x'"},
         {"%1", "echo %", false, "echo '%1'"},
         {"v.tar.gz", "echo %%", false, "echo v.tar"},
+        // A name that begins with "-" is no option where it begins a word.
+        {"-dash", "ls -d %", false, "ls -d ./-dash"},
+        {"-dash", "ls \"%\" '%' x% --f=%", false, "ls \"./-dash\" './-dash' x-dash --f=-dash"},
+        {"-r.txt", "cp %% %%.bak;rm %", false, "cp ./-r ./-r.bak;rm ./-r.txt"},
+        {"-dash", "less", true, "less ./-dash"},
     };
     for (const ExpandCase& c : cases) {
         std::string command = c.command;
@@ -135,7 +140,9 @@ TEST(ExpandPlaceholdersTest, AHostileNameNeverRunsAnythingInARealShell) {
             const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, out);
             std::fclose(out);
             const std::string stem = name.find('.') == std::string::npos ? name : name.substr(0, name.rfind('.'));
-            const std::string expected = std::string(templ).find("x%%y") != std::string::npos ? "x" + stem + "y|" : name + "|";
+            // A name at the start of a word that begins with "-" is given as "./" and the name.
+            const std::string asWord = name.front() == '-' ? "./" + name : name;
+            const std::string expected = std::string(templ).find("x%%y") != std::string::npos ? "x" + stem + "y|" : asWord + "|";
             EXPECT_EQ(std::string(buffer, got), expected) << command;
         }
     }
