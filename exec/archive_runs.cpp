@@ -395,9 +395,18 @@ bool AddToArchive(const std::string& archive, std::string_view file, bool mustEx
 }
 
 bool AddFilesToArchive(const std::string& archive, const std::vector<std::string>& files, bool mustExist) {
+    // The archive itself among the files is passed over: the archiver works on a copy elsewhere and
+    // would store the old archive inside the new one.
+    platform::FileStatus self{};
+    const bool exists = platform::StatPath(archive, self, true) == platform::OsError::NoError;
     std::vector<std::string> names;
     names.reserve(files.size());
-    for (const std::string& file : files) names.push_back(FileArgument(file));
+    for (const std::string& file : files) {
+        platform::FileStatus status{};
+        if (exists && platform::StatPath(file, status, true) == platform::OsError::NoError && platform::SameFile(status, self))
+            continue;
+        names.push_back(FileArgument(file));
+    }
     return RunOnCopy(archive, archive::kAddOption, names, mustExist);
 }
 

@@ -714,6 +714,25 @@ TEST_F(ArchiveBatchTest, AFailureOnTheSecondNameLeavesTheArchiveAsItWas) {
     }
 }
 
+// The archive among the files to pack (a selection of the whole directory) never goes into itself.
+TEST_F(ArchiveBatchTest, TheArchiveIsNeverPackedIntoItself) {
+    for (const Tool& tool : kTools) {
+        if (!HaveTool(tool.program)) continue;
+        SCOPED_TRACE(tool.archive);
+        const std::string archive = dir_ / tool.archive;
+        ASSERT_TRUE(Pack(tool));
+        (void)Runs();
+        ASSERT_TRUE(AddFilesToArchive(archive, {"a.txt", tool.archive, "b.txt"}));
+        EXPECT_TRUE(OneCopy(Runs(), 2));
+        EXPECT_TRUE(Holds(archive, "a.txt"));
+        EXPECT_TRUE(Holds(archive, "b.txt"));
+        ExpectBox(std::string("Error extracting file ") + tool.archive);
+        ExtractedMember inner;
+        EXPECT_FALSE(ExtractMember(archive, tool.archive, inner));
+        EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(ArchiveBatchTest, TheSelectedFilesGoIntoTheArchiveAndSelectedMembersOutOfIt) {
     if (!HaveTool("zip")) GTEST_SKIP() << "no zip";
     // A directory of three files: "..", a.txt, b.txt, c.txt; all three selected, then packed.
