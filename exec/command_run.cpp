@@ -235,12 +235,12 @@ void RunOnConsole(const std::string& command, bool keepScreen, bool wait, bool c
 bool ExpandCommand(std::string_view name, std::string& command, std::size_t limit, bool appendName, bool quoteName) {
     std::string text = command;
     const Placeholders values{name, gFirstDirectory, gSecondDirectory, quoteName};
-    const ExpandResult result = ExpandPlaceholders(text, values, limit, appendName);
+    std::size_t slot = std::string::npos;
+    const ExpandResult result = ExpandPlaceholders(text, values, limit, appendName, &slot);
     if (result != ExpandResult::Done) {
         screen::MessageBox("%s", ExpandMessage(result));
         return false;
     }
-    const std::size_t slot = text.find("[ ]");
     if (slot != std::string::npos) {
         std::string answer;
         const screen::TextWindow* w = screen::CurrentWindow();
@@ -248,7 +248,7 @@ bool ExpandCommand(std::string_view name, std::string& command, std::size_t limi
         const int row = (w ? w->top : 1) + 10;
         input::InsertOn();
         if (input::InputBox(answer, "Enter parameter  :", col, row, 40, 80) != input::RETURN) return false;
-        text.replace(slot, 3, answer);
+        text.replace(slot, kParameterSlot.size(), answer);
         if (CharacterCount(text) >= limit) {
             screen::MessageBox("LNG ERROR 2 ");
             return false;

@@ -121,15 +121,21 @@ std::vector<std::string> SplitCommandList(std::string_view line) {
 }
 
 ExpandResult ExpandPlaceholders(std::string& command, const Placeholders& values, std::size_t limit,
-                                bool appendName) {
+                                bool appendName, std::size_t* slot) {
     const bool hasDot = values.name.find('.') != std::string_view::npos;
+    std::size_t slotAt = std::string::npos;
+    const auto done = [&] {
+        if (slot) *slot = slotAt;
+        return ExpandResult::Done;
+    };
     if (command.find('%') == std::string::npos) {
-        if (!appendName) return CharacterCount(command) < limit ? ExpandResult::Done : ExpandResult::LongError1;
+        slotAt = command.find(kParameterSlot);
+        if (!appendName) return CharacterCount(command) < limit ? done() : ExpandResult::LongError1;
         const std::string name = values.quote ? NameArgument(values.name) : std::string(values.name);
         std::string appended = command + " " + name;
         if (CharacterCount(appended) >= limit) return ExpandResult::LongError1;
         command = std::move(appended);
-        return ExpandResult::Done;
+        return done();
     }
     std::string out;
     std::size_t length = 0;  // characters of out
@@ -150,6 +156,8 @@ ExpandResult ExpandPlaceholders(std::string& command, const Placeholders& values
     for (std::size_t i = 0; i < command.size(); ++i) {
         const char c = command[i];
         if (c != '%') {
+            if (slotAt == std::string::npos && command.compare(i, kParameterSlot.size(), kParameterSlot) == 0)
+                slotAt = out.size();
             scanner.Take(c);
             out += c;
             if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++length;
@@ -174,7 +182,7 @@ ExpandResult ExpandPlaceholders(std::string& command, const Placeholders& values
     }
     if (length >= limit) return ExpandResult::LongError1;
     command = std::move(out);
-    return ExpandResult::Done;
+    return done();
 }
 
 const char* ExpandMessage(ExpandResult result) {

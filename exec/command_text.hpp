@@ -46,9 +46,12 @@ enum class ExpandResult {
 
 // Replaces the placeholders of command in one pass (an inserted text is never looked at again):
 // "%1", "%2", "%%" and "%" followed by any other character, which is kept. Without "%" and with
-// appendName, a blank and the name are appended. On failure command keeps its old text.
+// appendName, a blank and the name are appended. On failure command keeps its old text. slot,
+// when given, receives where the first "[ ]" of the command's own text stands in the result
+// (npos when it has none): a "[ ]" inside an inserted name is no parameter slot.
+inline constexpr std::string_view kParameterSlot = "[ ]";
 ExpandResult ExpandPlaceholders(std::string& command, const Placeholders& values, std::size_t limit,
-                                bool appendName);
+                                bool appendName, std::size_t* slot = nullptr);
 
 // The design's messages of the results ("% ERROR 1" ...); empty for Done.
 const char* ExpandMessage(ExpandResult result);

@@ -159,6 +159,33 @@ TEST_F(CommandRunTest, TheParameterQuestionFillsTheBrackets) {
     EXPECT_EQ(command, "touch [ ]");
 }
 
+// "[ ]" in a file name is part of the name, never the parameter's place: nothing is asked, and
+// the answer goes only where the typed command has the brackets.
+TEST_F(CommandRunTest, BracketsInAFileNameAreNoParameter) {
+    std::string command = "rm %";
+    ASSERT_TRUE(ExpandCommand("a[ ]b", command, 400, false));
+    EXPECT_EQ(command, "rm 'a[ ]b'");
+    struct Case {
+        const char* command;
+        bool appendName;
+        const char* expected;
+    } cases[] = {
+        {"cp % [ ]", false, "cp 'a[ ]b' to"},
+        {"cp [ ] %", false, "cp to 'a[ ]b'"},
+        {"cp [ ]", true, "cp to 'a[ ]b'"},
+    };
+    for (const Case& c : cases) {
+        AtNextWait([&] {
+            EXPECT_NE(Dump().find("Enter parameter  :"), std::string::npos) << Dump();
+            Type("to");
+            Keys({RETURN});
+        });
+        command = c.command;
+        ASSERT_TRUE(ExpandCommand("a[ ]b", command, 400, c.appendName)) << c.command;
+        EXPECT_EQ(command, c.expected);
+    }
+}
+
 TEST_F(CommandRunTest, AMissingProgramIsReported) {
     AtNextWait([&] {
         EXPECT_NE(Dump().find("Command 'no-such-program-qd' not executable,"), std::string::npos) << Dump();
