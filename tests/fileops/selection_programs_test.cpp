@@ -156,6 +156,31 @@ TEST_F(SelectionProgramsTest, CommandOnEachFileShowsItsOutputAndRunsNothingHidde
     RunAndQuit();
 }
 
+// The cursor stays on its entry when the command removed the files before it, with and without
+// "Refresh filelist after command".
+TEST_F(SelectionProgramsTest, TheCursorStaysOnItsEntryAfterTheCommand) {
+    CaptureOutput();
+    for (const int refresh : {0, 1}) {
+        SCOPED_TRACE(refresh);
+        frame::Setup().options[12] = static_cast<std::uint16_t>(refresh);
+        Write("src/a.txt", "a");
+        Write("src/b.txt", "b");
+        Keys({DOWN, DOWN, INS, INS, frame::keys::ALT_X});  // a.txt and b.txt; the cursor on c.txt
+        Then([this] {
+            Type("rm %");
+            Keys({RETURN});
+        });
+        ThenAnswer(" With confirmation ? ", {'n'});
+        ThenAnswer("Press any key !", {SPACE});
+        Then([this] {
+            EXPECT_FALSE(Exists(Path("src/a.txt")));
+            EXPECT_NE(Console().Text(1, 20, 22).find("c       .txt         1"), std::string::npos) << Dump();
+            Keys({});
+        });
+        RunAndQuit();
+    }
+}
+
 // A "cd" in the command moves neither the next file's command nor the panel.
 TEST_F(SelectionProgramsTest, EachFilesCommandStartsInThePanelsDirectory) {
     CaptureOutput();
