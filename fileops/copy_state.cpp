@@ -134,6 +134,7 @@ void OpenProgressWindow() {
 }
 
 void CloseProgressWindow() {
+    ReleaseTargetDirectory();
     OperationState& op = Operation();
     if (!op.progressWindow) return;
     ForgetDrawn(op.progressWindow);
