@@ -1,7 +1,9 @@
 #include "fileops/copy.hpp"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -458,6 +460,25 @@ TEST_F(CopyTest, TargetDirectoryMadeAgainBeforeTheNextOperation) {
         std::filesystem::remove_all(Path("dst"));
         std::filesystem::remove_all(Path("renamed"));
     }
+}
+
+// Within an operation the free space is asked again for each file once the room grows short, so a
+// disk that something else filled since the last file is seen as full before the copy starts.
+TEST_F(CopyTest, DiskFilledBetweenTheFilesOfAnOperation) {
+    testsupport::ScratchMount mount(Path("small"));
+    if (!mount.Mounted()) GTEST_SKIP() << "a small file system needs root (tmpfs mount)";
+    Write("a", Pattern(kBlock));
+    Write("b", Pattern(2 << 20));
+    const fileops::CopyFlags flags = fileops::kCopyToDirectory | fileops::kCopyKeepProgressWindow;
+    EXPECT_EQ(CopyFiles(Path("a"), Path("small"), flags), CopyResult::CopyOk);
+    struct statvfs vfs {};
+    ASSERT_EQ(statvfs(Path("small").c_str(), &vfs), 0);
+    const int filler = open(Path("small/filler").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_EQ(posix_fallocate(filler, 0, static_cast<off_t>(vfs.f_bavail * vfs.f_frsize - (1 << 20))), 0);
+    close(filler);
+    AnswerBox("full !", input::RETURN);
+    EXPECT_EQ(CopyFiles(Path("b"), Path("small"), flags), CopyResult::CopyDiskFull);
+    ExpectOnly(Path("small"), {"a", "filler"});
 }
 
 TEST_F(CopyTest, DiskFullCheck) {
