@@ -21,6 +21,7 @@
 #include "bench/bench_support.hpp"
 #include "fileops/entry_commands.hpp"
 #include "fileops/selection.hpp"
+#include "frame/settings.hpp"
 #include "fuzz/support/fuzz_screen.hpp"
 #include "input/keys.hpp"
 #include "panels/directory.hpp"
@@ -35,7 +36,14 @@ namespace fs = std::filesystem;
 
 // A private directory for the whole run, removed at exit.
 const std::string& Work() {
-    static benchsupport::RunDirectory dir("qd_selbench", [] { fuzzsupport::FuzzConsole(); });
+    static benchsupport::RunDirectory dir("qd_selbench", [] {
+        fuzzsupport::FuzzConsole();
+        // QD_BENCH_OPTIONS_ON=1: every option on, as a first start without a settings file has them
+        // (the overwrite question, extended attributes and attributes copied).
+        if (Setting("QD_BENCH_OPTIONS_ON", 0)) {
+            for (auto& option : frame::Setup().options) option = 1;
+        }
+    });
     return dir.path;
 }
 

@@ -232,7 +232,10 @@ void FinishMetadata(const FileCopy& job, const std::string& temporary, int out, 
         }
     }
     bool modeSet = createdMode == (status.mode & 0777);
-    if (frame::Option(kOptionCopyAttributes)) {
+    // The new file stores no attribute and may be written: only hidden, system and archive bits
+    // give it something to store (read-only comes with the permission bits below).
+    constexpr std::uint32_t kStored = platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+    if (frame::Option(kOptionCopyAttributes) && (attributes & kStored) != 0) {
         (void)platform::SetFileAttributes(temporary, attributes & ~platform::kAttrReadOnly);
         modeSet = false;
     }
