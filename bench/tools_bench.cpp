@@ -1,6 +1,7 @@
 // Directory comparison of two lists of 100 000 files, and split and build of a 256 MB file beside
-// `split -b` and `cat` on the same file as the yardstick. The files live under /tmp while the
-// benchmarks run (in the page cache after the first pass, as for the yardsticks).
+// `split -b` and `cat` (with `sync` of the rebuilt file) on the same file as the yardstick. The
+// files live under /tmp while the benchmarks run (in the page cache after the first pass, as for
+// the yardsticks).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -169,7 +170,9 @@ void CatPieces256MB(benchmark::State& state) {
         state.PauseTiming();
         Shell("cd '" + dir + "' && split -b " + std::to_string(kPieceSize) + " big.dat piece.");
         state.ResumeTiming();
-        benchmark::DoNotOptimize(Shell("cd '" + dir + "' && cat piece.* > rebuilt && rm piece.*"));
+        // Build puts the rebuilt file on the disk before it deletes the pieces: so does the yardstick.
+        benchmark::DoNotOptimize(
+            Shell("cd '" + dir + "' && cat piece.* > rebuilt && sync rebuilt && rm piece.*"));
         state.PauseTiming();
         RemovePieces(dir);
         state.ResumeTiming();

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <vector>
 
-#include "editor/console_run.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_menus.hpp"
 #include "editor/editor_state.hpp"
@@ -14,6 +13,7 @@
 #include "editor/search.hpp"
 #include "editor/syntax.hpp"
 #include "editor/text_buffer.hpp"
+#include "exec/command_run.hpp"
 #include "frame/settings.hpp"
 #include "frame/startup.hpp"
 #include "input/file_selector.hpp"
@@ -32,7 +32,6 @@
 #include "screen/video.hpp"
 #include "screen/window.hpp"
 #include "tools/print.hpp"
-#include "viewer/viewer.hpp"
 
 namespace editor {
 
@@ -63,6 +62,34 @@ std::string TrimmedRight(std::string_view text) {
     std::string out(text);
     TrimRight(out);
     return out;
+}
+
+// A piece of a cut long line ends with blanks that lie inside the line; the line editor's fixed
+// width cannot tell them from its padding and trims them. They are put back after the edited text
+// (trimmed) unless the typing reached into them: typed text inside them takes their places (only
+// the ones before it in insert mode). What does not fit the line limit any more is returned in
+// overflow, to go on at the start of the next piece.
+std::string KeepPieceBlanks(std::string_view original, std::string edited, bool insert, std::string& overflow) {
+    overflow.clear();
+    const std::size_t last = original.find_last_not_of(' ');
+    const std::string_view body = original.substr(0, last == std::string_view::npos ? 0 : last + 1);
+    const int blanks = static_cast<int>(original.size() - body.size());
+    if (blanks == 0) return edited;
+    std::size_t prefix = 0;
+    while (prefix < body.size() && prefix < edited.size() && body[prefix] == edited[prefix]) ++prefix;
+    int taken = 0;
+    if (prefix == body.size() && edited.size() > body.size()) {
+        // Typed after the text: the blanks before the typing are in edited already.
+        const std::string_view typed = std::string_view(edited).substr(body.size());
+        const std::size_t lead = typed.find_first_not_of(' ');
+        taken = static_cast<int>(lead == std::string_view::npos ? typed.size() : lead);
+        if (!insert) taken += CharCount(typed.substr(std::min(typed.size(), static_cast<std::size_t>(taken))));
+    }
+    const int wanted = std::max(blanks - taken, 0);
+    const int room = std::max(kMaxLineLength - CharCount(edited), 0);
+    edited.append(static_cast<std::size_t>(std::min(wanted, room)), ' ');
+    overflow.assign(static_cast<std::size_t>(std::max(wanted - room, 0)), ' ');
+    return edited;
 }
 
 // The keys that skip the layout's translation.
@@ -189,8 +216,8 @@ class Editor {
 
     // Command mode and commands for the system.
     void ReadCommand();
-    void RunCommand(std::string command);
-    bool InterceptCommand(const std::string& command);
+    void RunCommand(std::string command, bool commandMode);
+    void AfterCommand(EditedFile* lastBefore);
     void HelpOnWord();
 
     // Search.
@@ -729,7 +756,11 @@ void Editor::Print(const TextLine* first, bool blockOnly) {
 void Editor::ReadCommand() {
     ShowStatus();
     std::string command;
+    // Only the commands for the system go into the history, as they are run.
+    const bool history = Edit().historyEnabled;
+    Edit().historyEnabled = false;
     const int key = PromptLine(command, "", 1, screen::Screen().screenRows, Width() - 36, kMaxLineLength, 1);
+    Edit().historyEnabled = history;
     bar_ = -1;
     if (key != RETURN) {
         pending_ = key;
@@ -752,63 +783,61 @@ void Editor::ReadCommand() {
         Redraw();
         return;
     }
-    AddToHistory(command);
-    RunCommand(command);
+    RunCommand(command, true);
 }
 
-// What the editor does itself: "cd" changes the directory, "[QDEDIT] x" loads x into the ring,
-// "[QDVIEW] x" views x.
-bool Editor::InterceptCommand(const std::string& command) {
-    const auto marker = [&](std::string_view word) {
-        if (command.size() < word.size()) return false;
-        for (std::size_t i = 0; i < word.size(); ++i) {
-            if (std::toupper(static_cast<unsigned char>(command[i])) != word[i]) return false;
-        }
-        return true;
-    };
-    const auto rest = [&](std::size_t length) {
-        std::string text = command.size() > length ? command.substr(length + 1) : std::string();
-        TrimRight(text);
-        return text;
-    };
-    if (marker("CD ") && command.size() > 3) {
-        std::string path = command.substr(3);
-        path.erase(0, path.find_first_not_of(' '));
-        TrimRight(path);
-        (void)panels::ChangeDirectory(path);
-        return true;
-    }
-    if (marker("[QDEDIT]")) {
-        const std::string name = rest(8);
-        if (!name.empty()) Load(name);
-        return true;
-    }
-    if (marker("[QDVIEW]")) {
-        const std::string name = rest(8);
-        if (!name.empty()) (void)viewer::ViewFile(name, nullptr, 0, false, nullptr, 1);
-        Redraw();
-        return true;
-    }
-    return false;
-}
-
-void Editor::RunCommand(std::string command) {
+// A command for the system: a command ending in "~NSWP" (no screen swap) runs captured in the
+// text window without the marker, any other on the terminal's own screen. "cd", drive changes
+// and the viewer and editor markers are carried out by the runners themselves: "cd" changes only
+// the process's directory, "[QDEDIT] x" loads x into the ring, which then shows it.
+void Editor::RunCommand(std::string command, bool commandMode) {
     TrimRight(command);
-    if (command.empty() || InterceptCommand(command)) return;
-    // A command ending in "~NSWP" (no screen swap) keeps the marker out of what runs.
+    if (command.empty()) return;
+    bool captured = false;
     const std::size_t tilde = command.rfind('~');
-    if (tilde != std::string::npos && command.size() - tilde > 4) {
+    if (commandMode && tilde != std::string::npos && command.size() - tilde > 4) {
         std::string tail = command.substr(tilde + 1, 4);
         for (char& ch : tail) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        if (tail == "NSWP") command.erase(tilde);
+        if (tail == "NSWP") {
+            command.erase(tilde);
+            captured = true;
+        }
     }
-    RunOnConsole(command, true);
+    if (commandMode) AddToHistory(command);
+    EditedFile* last = file_;
+    while (last->next) last = last->next;
+    StoreFile();
+    screen::SelectWindow(text_);
+    if (captured) {
+        // The output fills the text window from its top.
+        screen::SetWindowCursor(1, 1);
+        exec::RunCaptured(command, true, true);
+    } else {
+        exec::RunOnConsole(command, true, true, true);
+    }
+    AfterCommand(last);
+}
+
+// After a command: a file the command loaded into the ring is shown, else the screen is drawn
+// again, with the keyword colouring of the file (the viewer of "[QDVIEW]" releases it).
+void Editor::AfterCommand(EditedFile* lastBefore) {
+    bar_ = -1;
+    DrawBar(0);
+    FollowName();
+    if (lastBefore->next) {
+        EditedFile* loaded = lastBefore->next;
+        while (loaded->next) loaded = loaded->next;
+        ShowFile(loaded, true, true);
+        return;
+    }
+    Redraw();
 }
 
 void Editor::HelpOnWord() {
     const std::string word = WordAtCursor(Text(*file_->current), column_);
     if (word.empty()) return;
-    RunOnConsole("man " + frame::ShellQuote(word), true);
+    // After "--" a word that begins with "-" is a page name, not an option.
+    RunCommand("man -- " + frame::ShellQuote(word), false);
 }
 
 void Editor::AskGoToLine() {
@@ -1066,10 +1095,10 @@ void Editor::Dispatch(int key) {
             mode_ = 1 - mode_;
             return;
         case kShellCommand:
-            RunOnConsole(platform::InteractiveShell(), true);
+            RunCommand(platform::InteractiveShell(), false);
             return;
         case kAltX:
-            if (file_->current != file_->lines) RunCommand(std::string(Text(*file_->current)));
+            if (file_->current != file_->lines) RunCommand(std::string(Text(*file_->current)), false);
             return;
         case CTRL_F1:
         case kAltH:
@@ -1138,21 +1167,36 @@ void Editor::EditCurrentLine() {
     left_ = context_.horizontalOffset;
     pending_ = key;
     joinText_.clear();
+    const bool piece = current != file_->lines && current->lineEnd == LineEnd::Joined;
+    // The line editor leaves the text untrimmed for Alt-J.
+    if (key == ALT_J) buffer = TrimmedRight(buffer);
+    const bool changed = buffer != before;
+    std::string overflow;
+    if (piece && changed) buffer = KeepPieceBlanks(Text(*current), buffer, InsertModeOn(), overflow);
     if (key == ALT_J) {
         // A join lands at the cursor: the text is padded to the cursor column for it.
-        buffer = TrimmedRight(buffer);
-        joinText_ =
-            buffer + std::string(static_cast<std::size_t>(std::max(column_ - CharCount(buffer), 0)), ' ');
+        const std::string head = piece && !changed ? std::string(Text(*current)) : buffer;
+        joinText_ = head + std::string(static_cast<std::size_t>(std::max(column_ - CharCount(head), 0)), ' ');
     }
     if (current == file_->lines) {
         if (buffer != Text(*current)) RedrawLine(std::string(Text(*current)));
         return;
     }
     // An unchanged line keeps its bytes, trailing blanks included.
-    if (buffer != before) {
+    if (changed) {
         Modified(*file_);
         SetText(*current, buffer);
         UpdateCommentFlags(*current);
+        if (!overflow.empty() && current->next) {
+            // Blanks pushed out of a full piece go on at the start of the next one, or in a piece
+            // of their own when that one is full too.
+            TextLine* next = current->next;
+            if (CharCount(Text(*next)) + CharCount(overflow) <= kMaxLineLength) {
+                SetText(*next, overflow + std::string(Text(*next)));
+            } else {
+                InsertLineAfter(current, overflow, LineEnd::Joined);
+            }
+        }
     }
 }
 

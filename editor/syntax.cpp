@@ -192,6 +192,27 @@ void UpdateCommentFlags(TextLine& line) {
                               (text.find(close) != std::string_view::npos ? kLineCommentClose : 0));
 }
 
+namespace {
+
+// The state a line leaves below it, as the upward walk reads it: the text after its last closer
+// decides with an opener (1 unless a line comment starts before it), else a closer gives 0; -1
+// for a line without markers.
+int StateLeftBy(std::string_view text) {
+    const KeywordColours& c = Colours();
+    const std::size_t last = text.rfind(c.commentClose);
+    const bool closer = last != std::string_view::npos;
+    if (closer) text = text.substr(last + c.commentClose.size());
+    const std::size_t open = text.find(c.commentOpen);
+    if (open != std::string_view::npos) {
+        const std::size_t lineComment =
+            c.lineCommentOpen.empty() ? std::string_view::npos : text.find(c.lineCommentOpen);
+        return lineComment == std::string_view::npos || open < lineComment ? 1 : 0;
+    }
+    return closer ? 0 : -1;
+}
+
+}  // namespace
+
 int CommentStateAbove(const TextLine* line) {
     const KeywordColours& c = Colours();
     if (!c.commentTracking || !line || MarkerLines() == 0) return 0;
@@ -206,27 +227,31 @@ int CommentStateAbove(const TextLine* line) {
             break;
         }
         if (!(at->lineFlags & (kLineCommentOpen | kLineCommentClose)) || at->length == 0) continue;
-        std::string_view text = Text(*at);
-        const bool closer = (at->lineFlags & kLineCommentClose) != 0;
-        if (closer) {
-            const std::size_t last = text.rfind(c.commentClose);
-            if (last != std::string_view::npos) text = text.substr(last + c.commentClose.size());
-        }
-        const std::size_t open =
-            (at->lineFlags & kLineCommentOpen) ? text.find(c.commentOpen) : std::string_view::npos;
-        if (open != std::string_view::npos) {
-            const std::size_t lineComment =
-                c.lineCommentOpen.empty() ? std::string_view::npos : text.find(c.lineCommentOpen);
-            state = lineComment == std::string_view::npos || open < lineComment ? 1 : 0;
-            break;
-        }
-        if (closer) {
-            state = 0;
+        const int left = StateLeftBy(Text(*at));
+        if (left >= 0) {
+            state = left;
             break;
         }
     }
     cache = StateCache{line, state, generation};
     return state;
+}
+
+int CommentStateAtEnd(std::string_view text) {
+    const KeywordColours& c = Colours();
+    if (!c.commentTracking) return 0;
+    // The line of the last marker is the first one the upward walk would stop at.
+    const std::size_t open = text.rfind(c.commentOpen);
+    const std::size_t close = text.rfind(c.commentClose);
+    std::size_t marker = open;
+    if (marker == std::string_view::npos || (close != std::string_view::npos && close > marker)) marker = close;
+    if (marker == std::string_view::npos) return 0;
+    const std::size_t lineEnd = text.find_first_of("\r\n", marker);
+    const std::size_t before = text.find_last_of("\r\n", marker);
+    const std::size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
+    const std::string_view line =
+        text.substr(lineStart, (lineEnd == std::string_view::npos ? text.size() : lineEnd) - lineStart);
+    return std::max(StateLeftBy(line), 0);
 }
 
 std::vector<std::uint8_t> LineAttributes(std::string_view text, std::uint8_t baseAttr, int& inComment,

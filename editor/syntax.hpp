@@ -51,6 +51,9 @@ bool IsDelimiter(char ch);
 void UpdateCommentFlags(TextLine& line);
 // The block-comment state at the start of a line (0 or 1), from the lines above it.
 int CommentStateAbove(const TextLine* line);
+// The block-comment state after text of several lines (what lies above a viewer's first row), by
+// the same rule, read from the last comment marker in it.
+int CommentStateAtEnd(std::string_view text);
 // The state at the end of text when it starts in state.
 int CommentStateAfter(std::string_view text, int state);
 

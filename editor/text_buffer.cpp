@@ -443,6 +443,13 @@ int WriteWithMessages(const std::string& path, const TextLine* first, bool block
     return result == 0 ? 0 : 1;
 }
 
+// A read-only file is not replaced, by a save or a block write: "File Open Error, Access denied".
+bool RefusedReadOnly(const std::string& path) {
+    if (!platform::FileExists(path) || !platform::IsReadOnlyFile(path)) return false;
+    screen::MessageBox("File Open Error, Access denied");
+    return true;
+}
+
 }  // namespace
 
 bool ConfirmOverwrite(const std::string& path) {
@@ -453,6 +460,7 @@ bool ConfirmOverwrite(const std::string& path) {
 }
 
 int WriteBlockFile(const std::string& path, const TextLine* first) {
+    if (RefusedReadOnly(path)) return 1;
     return WriteWithMessages(path, first, true);
 }
 
@@ -468,14 +476,11 @@ int SaveEditedFile(const EditedFile& file, std::string& name) {
     name = full;
     // Another existing file is replaced only when the user says so, as a block write asks.
     if (full != file.fileName && !ConfirmOverwrite(full)) return 1;
-    if (platform::FileExists(full) && platform::IsReadOnlyFile(full)) {
-        screen::MessageBox("File Open Error, Access denied");
-        return 1;
-    }
-    if (MakeBackup(full) == 15) {
-        screen::MessageBox("File Open Error, Access denied");
-        return 1;
-    }
+    if (RefusedReadOnly(full)) return 1;
+    // Without the backup the user asked for, the old content would be gone: no save then.
+    const int backup = MakeBackup(full);
+    if (backup == 15) screen::MessageBox("File Open Error, Access denied");
+    if (backup != 0) return 1;
     return WriteWithMessages(full, file.lines->next, false);
 }
 

@@ -1,5 +1,5 @@
-// The viewer's keyword stage: a row's cells are turned back into text, tokenised, and each cell
-// takes the attribute of its character.
+// The viewer's keyword stage: a row's cells are turned back into text, tokenised from the comment
+// state the row above left, and each cell takes the attribute of its character.
 #include "editor/viewer_colouring.hpp"
 
 #include <string>
@@ -18,7 +18,10 @@ void LoadForViewer(const std::string& fileName) {
     LoadKeywordColours(fileName);
 }
 
-void ColourViewerRow(const viewer::DisplayRow& row, std::vector<std::uint8_t>& attrs, std::uint8_t base) {
+bool TracksComments() { return Colours().commentTracking; }
+
+void ColourViewerRow(const viewer::DisplayRow& row, std::vector<std::uint8_t>& attrs, std::uint8_t base,
+                     int& inComment) {
     if (Colours().keywords.empty()) return;
     std::string text;
     std::vector<int> cellOfByte;
@@ -29,8 +32,8 @@ void ColourViewerRow(const viewer::DisplayRow& row, std::vector<std::uint8_t>& a
         platform::AppendUtf8(text, row.cells[c]);
         cellOfByte.insert(cellOfByte.end(), text.size() - before, c);
     }
-    int inComment = 0;
     const std::vector<std::uint8_t> coloured = LineAttributes(text, base, inComment, {}, false);
+    if (!Colours().commentTracking) inComment = 0;
     for (std::size_t b = 0; b < coloured.size(); ++b) {
         const int cell = cellOfByte[b];
         if (cell >= static_cast<int>(attrs.size())) continue;
@@ -45,7 +48,7 @@ void ColourViewerRow(const viewer::DisplayRow& row, std::vector<std::uint8_t>& a
 }  // namespace
 
 void InstallViewerColouring() {
-    viewer::SetKeywordColouring({LoadForViewer, ReleaseKeywordColours, ColourViewerRow});
+    viewer::SetKeywordColouring({LoadForViewer, ReleaseKeywordColours, ColourViewerRow, TracksComments, CommentStateAtEnd});
 }
 
 }  // namespace editor

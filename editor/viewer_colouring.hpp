@@ -1,5 +1,5 @@
 // The keyword colouring of the viewer's rows: the same keyword colour file and tokeniser as the
-// editor's lines. A viewer row is coloured on its own, so block comments are followed within it.
+// editor's lines. Block comments run on from row to row, from the state above the first row.
 #pragma once
 
 namespace editor {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <vector>
 
 #include "archive/archive_type.hpp"
 #include "archive/member_name.hpp"
@@ -13,6 +14,7 @@
 #include "exec/command_text.hpp"
 #include "fileops/entry_commands.hpp"
 #include "frame/panel_run.hpp"
+#include "frame/panel_tools.hpp"
 #include "frame/settings.hpp"
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
@@ -21,9 +23,13 @@
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "platform/private_directory.hpp"
+#include "platform/shadow_copy.hpp"
 #include "screen/box.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
+#include "tools/find.hpp"
+#include "tools/print.hpp"
+#include "viewer/search.hpp"
 #include "viewer/viewer.hpp"
 
 namespace exec {
@@ -32,10 +38,11 @@ namespace {
 
 constexpr const char* kUnsafeMember = " Unsafe member name '%s' ! ";
 constexpr const char* kExtractError = "Error extracting file %s ";
-
-bool IsDirectoryNode(const panels::FileNode* node) {
-    return node && (node->entry.attributes & panels::kAttrDirectory) != 0;
-}
+constexpr const char* kCannotUpdate = " Cannot update %s : %s ";
+constexpr const char* kArchiverFailed = " Archiver error %d : %s unchanged ";
+constexpr const char* kArchiverFailedOn = " Archiver error %d with %s : %s unchanged ";
+constexpr const char* kChangedMeanwhile = " %s changed while the archiver ran : left unchanged ";
+constexpr const char* kEditKept = " The edited file stays in %s ";
 
 // A member name as the archiver reads it: ZIP tools take wildcards in names, so those are escaped.
 std::string ForArchiver(int type, std::string_view name) {
@@ -48,36 +55,99 @@ std::string ForArchiver(int type, std::string_view name) {
     return out;
 }
 
-// The command line of one run; empty (after the message) when the definitions have none for it.
-std::string ArchiverCommand(const std::string& archive, std::size_t program, std::size_t option, std::string_view argument) {
-    const int type = archive::ArchiveType(archive);
-    if (type == archive::kNotArchive) return "";
+// Loads the definitions for the archive; false (after the message) when they have no such run.
+bool RunDefined(const std::string& archive, std::size_t program, std::size_t option) {
+    if (archive::ArchiveType(archive) == archive::kNotArchive) return false;
     archive::LoadArchiverDefinitions(archive);
     const archive::ArchiverDefinitions& d = archive::Definitions();
     if (d.count <= std::max(program, option) || d.refused[program] || d.refused[option] || d.entries[program].empty()) {
         screen::MessageBox("No archiver defined for %s ", archive.c_str());
-        return "";
+        return false;
     }
+    return true;
+}
+
+// The command line of a defined run on the archive file at path (its type that of archive).
+std::string CommandLine(const std::string& archive, const std::string& path, std::size_t program, std::size_t option,
+                        std::string_view argument) {
+    const archive::ArchiverDefinitions& d = archive::Definitions();
     std::string command = d.entries[program];
     if (!d.entries[option].empty()) command += " " + d.entries[option];
-    command += " " + QuoteForPlace(archive, QuotePlace::Outside);
-    if (!argument.empty()) command += " " + QuoteForPlace(ForArchiver(type, argument), QuotePlace::Outside);
+    command += " " + QuoteForPlace(path, QuotePlace::Outside);
+    // Files to add are names on disk, which zip takes as they are; members are matched as patterns.
+    if (!argument.empty()) {
+        const std::string name = option == archive::kAddOption ? std::string(argument)
+                                                               : ForArchiver(archive::ArchiveType(archive), argument);
+        command += " " + QuoteForPlace(name, QuotePlace::Outside);
+    }
     return command;
 }
 
 // Runs an archiver in a directory with its output in the current window; the current directory
-// is the old one again afterwards.
-void RunIn(const std::string& directory, const std::string& command) {
+// is the old one again afterwards. The archiver's exit status.
+int RunIn(const std::string& directory, const std::string& command) {
     const std::string saved = SaveCurrentDirectory();
     if (!directory.empty()) (void)platform::SetCurrentDirectory(directory);
-    RunCaptured(command, true, false);
+    const int status = RunCaptured(command, true, false);
     RestoreCurrentDirectory(saved);
+    return status;
+}
+
+// Esc typed while the last run went (given its time to be a key) and "Y" to the question.
+bool CancelRequested() { return input::TakeEscape(true) && screen::YesNoBox(1, " Cancel operation ? ") == 'Y'; }
+
+// The packing runs (add or delete) of one command: the archiver works, name after name, on one
+// copy beside the archive, which takes the archive's place once, after the last run, so a
+// selection costs one copy of the archive. A failing run may have damaged the copy: it goes, and
+// the archive stays exactly as it was, with nothing of the command applied. Esc between the runs
+// and "Y" to " Cancel operation ? " stop there; what the runs so far did is kept.
+bool RunOnCopy(const std::string& archive, std::size_t option, const std::vector<std::string>& names, bool mustExist) {
+    if (names.empty() || !RunDefined(archive, archive::kPacker, option)) return false;
+    platform::ShadowCopy copy;
+    if (copy.Prepare(archive, mustExist) != platform::OsError::NoError) {
+        screen::MessageBox(kCannotUpdate, archive.c_str(), copy.ErrorText().c_str());
+        return false;
+    }
+    for (std::size_t done = 0; done < names.size();) {
+        const std::string& name = names[done];
+        const int status = RunIn("", CommandLine(archive, copy.Path(), archive::kPacker, option, name));
+        if (status != 0) {
+            if (names.size() == 1) {
+                screen::MessageBox(kArchiverFailed, status, archive.c_str());
+            } else {
+                screen::MessageBox(kArchiverFailedOn, status, name.c_str(), archive.c_str());
+            }
+            return false;
+        }
+        if (++done < names.size() && CancelRequested()) break;
+    }
+    switch (copy.Commit()) {
+        case platform::OsError::NoError: return true;
+        case platform::OsError::FileExists: screen::MessageBox(kChangedMeanwhile, archive.c_str()); return false;
+        default: screen::MessageBox(kCannotUpdate, archive.c_str(), copy.ErrorText().c_str()); return false;
+    }
 }
 
 bool RefuseMember(std::string_view member) {
     if (!archive::IsUnsafeMemberName(member) && !member.empty() && member.front() != '-') return false;
     screen::MessageBox(kUnsafeMember, std::string(member).c_str());
     return true;
+}
+
+// A member that may not go to the archiver's delete run, after the message.
+bool RefuseDelete(const std::string& archive, std::string_view member) {
+    if (RefuseMember(member)) return true;
+    // arj takes "*" and "?" in a name as wildcards and would delete every match.
+    if (archive::ArchiveType(archive) != archive::kArjArchive || member.find_first_of("*?") == std::string_view::npos) {
+        return false;
+    }
+    screen::MessageBox(kUnsafeMember, std::string(member).c_str());
+    return true;
+}
+
+// A file name as the packer takes it: one that begins with "-" would be read as an option.
+std::string FileArgument(std::string_view file) {
+    return !file.empty() && file.front() == '-' ? "./" + std::string(file) : std::string(file);
 }
 
 std::string FullPath(const std::string& path) { return frame::ResolvedPath(path); }
@@ -120,24 +190,40 @@ bool ExtractCurrent(frame::LoopState& loop, ExtractedMember& out) {
     return ExtractMember(PanelArchive(*loop.panel), MemberPath(*loop.panel, cursor->entry.name), out);
 }
 
-void EditMember(frame::LoopState& loop, bool internal, bool wordProcessor) {
+std::string Field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+
+// An unpacked member that the work changed is offered back into the archive under its member
+// path; when that fails the changed copy stays where it is, and the message says where. True
+// when the user asked for it (the archive may have changed).
+bool OfferPutBack(const std::string& archive, ExtractedMember& member) {
+    if (screen::YesNoBox(1, " Put '%s' back into the archive ? ", member.Member().c_str()) != 'Y') return false;
+    const std::string saved = SaveCurrentDirectory();
+    (void)platform::SetCurrentDirectory(member.Directory());
+    const bool back = AddToArchive(archive, member.Member(), true);
+    RestoreCurrentDirectory(saved);
+    if (!back) {
+        member.Keep();
+        screen::MessageBox(kEditKept, member.Path().c_str());
+    }
+    return true;
+}
+
+// The member under the cursor unpacked for work on the copy, which goes afterwards; a copy the
+// work changed (an edit) is offered back first.
+template <typename Work>
+void WorkOnMember(frame::LoopState& loop, Work work) {
     ExtractedMember member;
     if (!ExtractCurrent(loop, member)) return;
-    const FileStamp before = StampOf(member.Path());
+    loop.fullRedraw = true;
+    if (WorkOnUnpackedMember(PanelArchive(*loop.panel), member, [&] { work(member.Path()); })) Reread(loop);
+}
+
+void EditMember(frame::LoopState& loop, bool internal, bool wordProcessor) {
     const frame::SetupRecord& setup = frame::Setup();
-    OpenWithProgram(wordProcessor ? std::string(setup.wordProcessorProgram, strnlen(setup.wordProcessorProgram, sizeof setup.wordProcessorProgram))
-                    : internal    ? std::string()
-                                  : std::string(setup.editorProgram, strnlen(setup.editorProgram, sizeof setup.editorProgram)),
-                    member.Path(), EditFile);
-    // An edit saved into the unpacked copy would go with the private directory: it goes back.
-    if (StampOf(member.Path()) != before &&
-        screen::YesNoBox(1, " Put '%s' back into the archive ? ", member.Member().c_str()) == 'Y') {
-        const std::string saved = SaveCurrentDirectory();
-        (void)platform::SetCurrentDirectory(member.Directory());
-        (void)AddToArchive(PanelArchive(*loop.panel), member.Member());
-        RestoreCurrentDirectory(saved);
-    }
-    Reread(loop);
+    const std::string program = wordProcessor ? Field(setup.wordProcessorProgram, sizeof setup.wordProcessorProgram)
+                                : internal    ? std::string()
+                                              : Field(setup.editorProgram, sizeof setup.editorProgram);
+    WorkOnMember(loop, [&](const std::string& path) { OpenWithProgram(program, path, EditFile); });
 }
 
 void ViewMember(frame::LoopState& loop, bool hex, bool program) {
@@ -147,8 +233,7 @@ void ViewMember(frame::LoopState& loop, bool hex, bool program) {
     if (hex) {
         (void)viewer::ViewFile(member.Path(), nullptr, viewer::kOwnScreen, true, nullptr, 1);
     } else if (program) {
-        OpenWithProgram(std::string(setup.viewerProgram, strnlen(setup.viewerProgram, sizeof setup.viewerProgram)),
-                        member.Path(), ViewFile);
+        OpenWithProgram(Field(setup.viewerProgram, sizeof setup.viewerProgram), member.Path(), ViewFile);
     } else {
         ViewFile(member.Path());
     }
@@ -163,29 +248,55 @@ void QuickStartMember(frame::LoopState& loop) {
         screen::MessageBox("Extension not defined");
         return;
     }
-    ExtractedMember member;
-    if (!ExtractCurrent(loop, member)) return;
     std::string marker = command;
     input::TrimRight(marker);
     for (char& c : marker) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     }
-    if (marker == "[QDEDIT]") {
-        EditFile(member.Path());
-    } else if (marker == "[QDVIEW]") {
-        ViewFile(member.Path());
-    } else {
-        ListOptions options;
-        options.console = true;
-        options.wait = true;
-        options.appendName = true;
-        (void)RunCommandList(command, member.Path(), options);
-    }
-    loop.fullRedraw = true;
+    WorkOnMember(loop, [&](const std::string& path) {
+        if (marker == "[QDEDIT]") {
+            EditFile(path);
+        } else if (marker == "[QDVIEW]") {
+            ViewFile(path);
+        } else {
+            ListOptions options;
+            options.console = true;
+            options.wait = true;
+            options.appendName = true;
+            (void)RunCommandList(command, path, options);
+        }
+    });
 }
 
-// F5 on a member: the unpacked copy goes through the copy of a single file, from the directory
-// that holds it, so that "New name :" offers the member's own name.
+// 'p': the question names the member; its unpacked copy is printed.
+void PrintMember(frame::LoopState& loop) {
+    const panels::FileNode* cursor = loop.panel->cursor;
+    if (!cursor || IsDirectoryNode(cursor)) return;
+    if (screen::YesNoBox(0, "Print '%s' ? ", std::string(cursor->entry.name).c_str()) != 'Y') return;
+    ExtractedMember member;
+    if (!ExtractCurrent(loop, member)) return;
+    (void)tools::PrintFile(member.Path());
+}
+
+// 'i': the search text first, then the unpacked copy searched (and perhaps edited from there).
+void SearchMember(frame::LoopState& loop) {
+    const panels::FileNode* cursor = loop.panel->cursor;
+    if (!cursor || IsDirectoryNode(cursor) || !frame::AskSearchText()) return;
+    const std::string text = viewer::SharedSearch().text;
+    WorkOnMember(loop, [&](const std::string& path) {
+        if (tools::TextSearchFile(path, text, 1) == tools::TextSearchResult::NotFound) {
+            screen::MessageBox("String '%s' not found ! ", text.c_str());
+        }
+    });
+}
+
+// 'x': the unpacked copy runs on the console; its temporary path is not kept in the history.
+void RunMember(frame::LoopState& loop) {
+    WorkOnMember(loop, [](const std::string& path) { RunOnConsole(QuoteForPlace(path, QuotePlace::Outside), true, true, true); });
+}
+
+// F5 on a member: the unpacked copy goes through the copy of a single file; "Destination :" is
+// asked in the panel's directory and "New name :" offers the member's own name.
 void CopyMember(frame::LoopState& loop) {
     ExtractedMember member;
     if (!ExtractCurrent(loop, member)) return;
@@ -195,11 +306,8 @@ void CopyMember(frame::LoopState& loop) {
     const panels::FilePanel* other = loop.panel->next ? loop.panel->next : loop.panel->prev;
     const std::string defaultDestination = other && other != loop.panel ? other->path : "";
     const int promptCol = (loop.panel->window ? loop.panel->window->left + 1 : 1) + 5;
-    const std::string saved = SaveCurrentDirectory();
-    (void)platform::SetCurrentDirectory(folder);
     std::string destination;
-    const bool copied = fileops::CopyFileCommand(name, defaultDestination, promptCol, destination);
-    RestoreCurrentDirectory(saved);
+    const bool copied = fileops::CopyFileCommand(name, defaultDestination, promptCol, destination, folder);
     loop.fullRedraw = true;
     if (copied) loop.otherAction = 1;
 }
@@ -215,10 +323,11 @@ void DeleteMembers(frame::LoopState& loop, bool selected) {
         (void)DeleteFromArchive(archive, MemberPath(p, name));
     } else {
         if (screen::YesNoBox(1, " Delete ' %s ' ? ", "all selected Files") != 'Y') return;
+        std::vector<std::string> members;
         for (const panels::FileNode* n = *p.list; n; n = n->next) {
-            if (IsDirectoryNode(n) || !(n->marks & panels::kMarkSelected)) continue;
-            if (!DeleteFromArchive(archive, MemberPath(p, n->entry.name))) break;
+            if (!IsDirectoryNode(n) && (n->marks & panels::kMarkSelected)) members.push_back(MemberPath(p, n->entry.name));
         }
+        if (!members.empty()) (void)DeleteMembersFromArchive(archive, members);
     }
     Reread(loop);
 }
@@ -245,15 +354,15 @@ std::string MemberPath(const panels::FilePanel& panel, std::string_view name) {
 
 bool ExtractMember(const std::string& archive, std::string_view member, ExtractedMember& out) {
     if (RefuseMember(member)) return false;
-    const std::string command = ArchiverCommand(archive, archive::kUnpacker, archive::kExtractOption, member);
-    if (command.empty()) return false;
+    if (!RunDefined(archive, archive::kUnpacker, archive::kExtractOption)) return false;
+    const std::string command = CommandLine(archive, archive, archive::kUnpacker, archive::kExtractOption, member);
     const std::string directory = platform::MakePrivateDirectory("qd-member");
     if (directory.empty()) {
         screen::MessageBox(" Temporary path must be set through TMP or TEMP environment");
         return false;
     }
     out.directory_ = directory;
-    RunIn(directory, command);
+    (void)RunIn(directory, command);
     // Only a regular file reached inside the directory without a link on the way counts. ARJ
     // lists a member by its file name and unpacks it under its stored directories.
     std::string inside(member);
@@ -269,33 +378,39 @@ bool ExtractMember(const std::string& archive, std::string_view member, Extracte
     return true;
 }
 
+bool WorkOnUnpackedMember(const std::string& archive, ExtractedMember& member, const std::function<void()>& work) {
+    const FileStamp before = StampOf(member.Path());
+    work();
+    return StampOf(member.Path()) != before && OfferPutBack(archive, member);
+}
+
 bool ExtractArchive(const std::string& archive, const std::string& destination) {
-    const std::string command = ArchiverCommand(archive, archive::kUnpacker, archive::kExtractOption, "");
-    if (command.empty()) return false;
-    RunIn(destination, command);
+    if (!RunDefined(archive, archive::kUnpacker, archive::kExtractOption)) return false;
+    (void)RunIn(destination, CommandLine(archive, archive, archive::kUnpacker, archive::kExtractOption, ""));
     return true;
 }
 
-bool AddToArchive(const std::string& archive, std::string_view file) {
-    // A name that begins with "-" would be read as an option.
-    const std::string name = !file.empty() && file.front() == '-' ? "./" + std::string(file) : std::string(file);
-    const std::string command = ArchiverCommand(archive, archive::kPacker, archive::kAddOption, name);
-    if (command.empty()) return false;
-    RunIn("", command);
-    return true;
+bool AddToArchive(const std::string& archive, std::string_view file, bool mustExist) {
+    return AddFilesToArchive(archive, {std::string(file)}, mustExist);
+}
+
+bool AddFilesToArchive(const std::string& archive, const std::vector<std::string>& files, bool mustExist) {
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const std::string& file : files) names.push_back(FileArgument(file));
+    return RunOnCopy(archive, archive::kAddOption, names, mustExist);
 }
 
 bool DeleteFromArchive(const std::string& archive, std::string_view member) {
-    if (RefuseMember(member)) return false;
-    // arj takes "*" and "?" in a name as wildcards and would delete every match.
-    if (archive::ArchiveType(archive) == archive::kArjArchive && member.find_first_of("*?") != std::string_view::npos) {
-        screen::MessageBox(kUnsafeMember, std::string(member).c_str());
-        return false;
+    return DeleteMembersFromArchive(archive, {std::string(member)});
+}
+
+bool DeleteMembersFromArchive(const std::string& archive, const std::vector<std::string>& members) {
+    // Every name is looked at before the first run, so a refused one leaves the archive untouched.
+    for (const std::string& member : members) {
+        if (RefuseDelete(archive, member)) return false;
     }
-    const std::string command = ArchiverCommand(archive, archive::kPacker, archive::kDeleteOption, member);
-    if (command.empty()) return false;
-    RunIn("", command);
-    return true;
+    return RunOnCopy(archive, archive::kDeleteOption, members, true);
 }
 
 bool ArchivePanelCommand(frame::LoopState& loop, const frame::CommandEntry& entry) {
@@ -325,6 +440,15 @@ bool ArchivePanelCommand(frame::LoopState& loop, const frame::CommandEntry& entr
         case Command::Copy:
             if (current) CopyMember(loop);
             return current;
+        case Command::Print:
+            if (current) PrintMember(loop);
+            return current;
+        case Command::TextSearch:
+            if (current) SearchMember(loop);
+            return current;
+        case Command::Run:
+            if (current) RunMember(loop);
+            return current;
         default:
             return false;
     }
@@ -340,10 +464,11 @@ void CompressFiles(frame::LoopState& loop, bool selected) {
         if (!cursor || cursor->entry.name == "..") return;
         (void)AddToArchive(archive, cursor->entry.name);
     } else {
+        std::vector<std::string> files;
         for (const panels::FileNode* n = *p.list; n; n = n->next) {
-            if (n->entry.name == ".." || !(n->marks & panels::kMarkSelected)) continue;
-            if (!AddToArchive(archive, n->entry.name)) break;
+            if (n->entry.name != ".." && (n->marks & panels::kMarkSelected)) files.emplace_back(n->entry.name);
         }
+        if (!files.empty()) (void)AddFilesToArchive(archive, files);
     }
     Reread(loop);
     loop.otherAction = 2;

@@ -191,8 +191,8 @@ bool InterceptCommand(std::string_view command) {
     return false;
 }
 
-void RunCaptured(const std::string& command, bool keepScreen, bool wait) {
-    if (InterceptCommand(command)) return;
+int RunCaptured(const std::string& command, bool keepScreen, bool wait) {
+    if (InterceptCommand(command)) return 0;
     screen::SavedScreen saved;
     if (keepScreen) saved = screen::SaveScreen();
     if (wait && screen::CurrentWindow()) {
@@ -204,13 +204,14 @@ void RunCaptured(const std::string& command, bool keepScreen, bool wait) {
     input::SetAsciiKeyboard();
     input::FlushKeys();
     platform::OpenOutputGate();
-    (void)platform::RunCommandProcessor(command, platform::ChildOutput::Inherit);
+    const int status = platform::RunCommandProcessor(command, platform::ChildOutput::Inherit);
     // Everything the command wrote is shown before the window is taken back.
     platform::CloseOutputGate();
     platform::DeliverProgramOutput();
     input::SetBinaryKeyboard();
     platform::BreakRequest() = 0;
     AfterRun(keepScreen, wait, false, saved);
+    return status;
 }
 
 void RunOnConsole(const std::string& command, bool keepScreen, bool wait, bool clear) {
@@ -270,15 +271,15 @@ bool RunCommandList(std::string_view line, std::string_view name, const ListOpti
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         std::string part = parts[i];
-        if (!ExpandCommand(name, part, kCommandPartMax, options.appendName, options.quoteName)) {
+        if (options.expand && !ExpandCommand(name, part, kCommandPartMax, options.appendName, options.quoteName)) {
             screen::MessageBox("ERROR");
             return false;
         }
         const bool wait = options.wait && i + 1 == parts.size();
         if (options.console) {
-            RunOnConsole(part, true, wait, true);
+            RunOnConsole(part, options.keepScreen, wait, true);
         } else {
-            RunCaptured(part, true, wait);
+            RunCaptured(part, options.keepScreen, wait);
         }
     }
     return true;

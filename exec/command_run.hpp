@@ -27,8 +27,9 @@ void ChangeToPath(std::string_view path);
 
 // The captured run: the command's output goes through the output pipe into the current window.
 // keepScreen puts the screen back afterwards; wait clears the window first and, with "Wait after
-// command execution on a key" on, asks for a key at its end.
-void RunCaptured(const std::string& command, bool keepScreen, bool wait);
+// command execution on a key" on, asks for a key at its end. Returns the command's exit status
+// (0 for a command the program carried out itself, -1 when none could be started).
+int RunCaptured(const std::string& command, bool keepScreen, bool wait);
 // The console run: the command runs on the terminal's own screen with the terminal as its input
 // and output; wait asks for a key there afterwards.
 void RunOnConsole(const std::string& command, bool keepScreen, bool wait, bool clear);
@@ -44,6 +45,8 @@ struct ListOptions {
     bool appendName = false;  // a command without placeholders gets the name appended
     bool addToHistory = false;
     bool quoteName = true;    // false: the name is text the user typed (a menu parameter)
+    bool keepScreen = true;   // false: what a captured command wrote stays in the window
+    bool expand = true;       // false: the line is expanded already, its parts run as they stand
 };
 // Runs every command of the list in order; stops with "ERROR" at a command that cannot be
 // expanded (or is too long) and runs none of the rest. False when it stopped.

@@ -97,7 +97,7 @@ std::optional<std::size_t> RunList(History& history, bool& changed) {
 }  // namespace
 
 bool History::Add(std::string_view text, std::uint16_t value) {
-    if (text.size() > kHistoryTextMax) return false;
+    if (text.size() > kHistoryTextMax || text.find_first_not_of(' ') == std::string_view::npos) return false;
     if (entries_.size() > 1) {
         const auto equal = std::find_if(entries_.begin(), entries_.end(), [&](const HistoryEntry& e) { return e.text == text; });
         if (equal != entries_.end()) entries_.erase(equal);
@@ -105,7 +105,6 @@ bool History::Add(std::string_view text, std::uint16_t value) {
         entries_[0].value = value;
         return true;
     }
-    if (!entries_.empty() && entries_.back().text.empty()) entries_.pop_back();
     while (entries_.size() >= kHistoryEntries) entries_.erase(entries_.begin());
     entries_.push_back({std::string(text), value});
     return true;
@@ -168,10 +167,12 @@ std::optional<std::string> SelectFromHistory(bool edit) {
         if (edit) {
             const screen::ScreenState& s = screen::Screen();
             input::InsertOn();
-            if (input::InputBoxCompact(text, "Command :", 1, s.screenRows, s.screenCols, kCommandInputMax, 0) ==
-                input::RETURN) {
-                if (history.Add(text)) changed = true;
-                result = text;
+            const int key = input::InputBoxCompact(text, "Command :", 1, s.screenRows, s.screenCols, kCommandInputMax, 0);
+            // The edited text stays in the history however the edit ends; an emptied one is no
+            // command and is neither kept nor returned.
+            if (history.Add(text)) {
+                changed = true;
+                if (key == input::RETURN) result = text;
             }
         } else {
             history.Add(text);

@@ -23,7 +23,8 @@ struct HistoryEntry {
 class History {
   public:
     // Removes an equal entry (unless it is the only one), drops the oldest at the limit and
-    // appends the text; a text over kHistoryTextMax bytes is not kept. False when it was not.
+    // appends the text; a blank text or one over kHistoryTextMax bytes is not kept. False when it
+    // was not.
     bool Add(std::string_view text, std::uint16_t value = 0);
     void Remove(std::size_t index);
     const std::vector<HistoryEntry>& Entries() const { return entries_; }
@@ -47,7 +48,8 @@ bool SaveHistory(const History& history);
 void AddToHistory(const std::string& line);
 
 // The window " Select text ": the chosen line, with edit put into "Command :" for a last change
-// first; nothing for Esc or an empty history.
+// first (the edited line goes into the history, also when the edit ends with Esc); nothing for
+// Esc, an emptied line or an empty history.
 std::optional<std::string> SelectFromHistory(bool edit);
 
 // The command before (-1) or after (+1) the one the command line recalled last, for Ctrl-E and

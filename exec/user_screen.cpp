@@ -2,6 +2,7 @@
 #include "exec/user_screen.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "exec/command_run.hpp"
 #include "exec/history.hpp"
@@ -71,6 +72,17 @@ int RunAllWindowsOff(panels::FilePanel& panel) {
     console.ShowUserScreen(true);
     UserScreenLine line;
     std::string recalled;
+    const auto run = [&](const std::string& command) {
+        if (command.find_first_not_of(' ') == std::string::npos) return;
+        const panels::FilePanel* other = panel.next ? panel.next : panel.prev;
+        SetPanelDirectories(panel.path, other ? other->path : "");
+        ListOptions options;
+        options.console = true;
+        options.addToHistory = true;
+        const panels::FileNode* cursor = panel.cursor;
+        (void)RunCommandList(command, cursor ? std::string(cursor->entry.name) : std::string(), options);
+        console.ShowUserScreen(true);
+    };
     for (;;) {
         console.WriteUserText(line.Render(platform::CurrentDirectory(), screen::Screen().screenCols));
         const int key = input::ReadKey();
@@ -88,16 +100,20 @@ int RunAllWindowsOff(panels::FilePanel& panel) {
             const std::string command = platform::ToUtf8(line.text);
             line = {};
             console.WriteUserText("\r\n");
-            if (command.find_first_not_of(' ') == std::string::npos) continue;
-            const panels::FilePanel* other = panel.next ? panel.next : panel.prev;
-            SetPanelDirectories(panel.path, other ? other->path : "");
-            ListOptions options;
-            options.console = true;
-            options.addToHistory = true;
-            const panels::FileNode* cursor = panel.cursor;
-            (void)RunCommandList(command, cursor ? std::string(cursor->entry.name) : std::string(),
-                                 options);
+            run(command);
+        } else if (key == frame::keys::ALT_F8) {
+            // The history's window needs the program's screen for the moment of the choice.
+            console.ShowUserScreen(false);
+            screen::ShowAll();
+            const std::optional<std::string> chosen = SelectFromHistory(false);
             console.ShowUserScreen(true);
+            if (!chosen) continue;
+            // The chosen command stands on the prompt line as if typed.
+            line.text = platform::FromUtf8(*chosen);
+            line.cursor = line.text.size();
+            console.WriteUserText(line.Render(platform::CurrentDirectory(), screen::Screen().screenCols) + "\r\n");
+            line = {};
+            run(*chosen);
         }
     }
     console.WriteUserText("\r\x1b[K");

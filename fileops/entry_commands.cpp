@@ -78,7 +78,7 @@ bool DeleteCommand(const EntryToDelete& entry) {
 }
 
 bool CopyFileCommand(std::string_view name, std::string_view defaultDestination, int promptCol,
-                     std::string& destination) {
+                     std::string& destination, std::string_view sourceDirectory) {
     if (name == ".." || !AskDestinationPath(defaultDestination, destination)) return false;
     std::string newName(name);
     input::InsertOn();
@@ -89,7 +89,8 @@ bool CopyFileCommand(std::string_view name, std::string_view defaultDestination,
     EnableEaCopy();
     ClearStop();
     const CopyResult result =
-        CopyFiles(name, platform::JoinPath(destination, newName), 2 | kCopyLiteralSource);
+        CopyFiles(sourceDirectory.empty() ? std::string(name) : platform::JoinPath(sourceDirectory, name),
+                  platform::JoinPath(destination, newName), 2 | kCopyLiteralSource);
     return result == CopyResult::CopyOk;
 }
 

@@ -35,9 +35,10 @@ bool DeleteCommand(const EntryToDelete& entry);
 
 // Copies a file: "Destination :" (offering defaultDestination when not empty, else the last one),
 // then "New name :" at (promptCol, middle row). True when copied; destination is the directory
-// copied to.
+// copied to. For a file in another directory (sourceDirectory) "New name :" offers its name
+// alone, and a typed destination is still taken from the current directory.
 bool CopyFileCommand(std::string_view name, std::string_view defaultDestination, int promptCol,
-                     std::string& destination);
+                     std::string& destination, std::string_view sourceDirectory = {});
 
 // Moves a file or directory into a "Destination :"; true when it was moved.
 bool MoveCommand(std::string_view name, std::uint32_t attributes, std::string_view defaultDestination,

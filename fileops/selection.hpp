@@ -18,13 +18,20 @@ namespace fileops {
 inline constexpr int kOpCopy = 1;
 inline constexpr int kOpDelete = 3;
 inline constexpr int kOpMove = 4;
+inline constexpr int kOpViewerProgram = 5;
+inline constexpr int kOpEditorProgram = 6;
+inline constexpr int kOpCommand = 7;
 inline constexpr int kOpTextSearch = 8;
+inline constexpr int kOpCompare = 10;
+inline constexpr int kOpFileDifferences = 11;
 inline constexpr int kOpAttributes = 12;
+inline constexpr int kOpInternalEditor = 13;
 inline constexpr int kOpPrint = 14;
+inline constexpr int kOpWordProcessor = 16;
 inline constexpr int kOpInternalViewer = 18;
 
-// Whether the runner carries out the operation (on this panel: an archive panel's members are
-// not on disk, so none is run there).
+// Whether the runner carries out the operation on this panel. In an archive panel only the
+// operations that read a file's content are run, each on a member unpacked for it.
 bool SelectionOperationOffered(int operation, const panels::FilePanel& panel);
 
 // Runs the operation on every selected entry of the list. An entry that was dealt with is

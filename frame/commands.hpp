@@ -147,6 +147,8 @@ inline constexpr int kHelpPrint = 82;
 inline constexpr int kHelpCompare = 84;
 inline constexpr int kHelpSplitFile = 87;
 inline constexpr int kHelpBuildFile = 88;
+inline constexpr int kHelpCompareFiles = 89;
+inline constexpr int kHelpFileDifferences = 90;
 
 // Operation numbers of the selected-files runner.
 enum class Operation : int {
@@ -158,6 +160,8 @@ enum class Operation : int {
     Editor = 6,
     RunCommand = 7,
     TextSearch = 8,
+    Compare = 10,
+    FileDifferences = 11,
     Attributes = 12,
     InternalEditor = 13,
     Print = 14,

@@ -92,8 +92,9 @@ int AppendCurrentName(std::string& commandLine, const panels::FileNode* cursor) 
 
 int OtherKey(int key) {
     const int letter = AltLetter(key, false);
-    // Alt plus a menu bar hotkey is left for the menu bar.
-    if (letter == 0 || IsMenuBarHotkey(key) || Recording()) return key;
+    // Alt plus a menu bar hotkey is left for the menu bar, and one that has a command of its own
+    // for that command: only the other Alt letters search.
+    if (letter == 0 || IsMenuBarHotkey(key) || FindCommand(key) || Recording()) return key;
     gQuickSearchLetter = letter;
     return kCmdQuickSearch;
 }

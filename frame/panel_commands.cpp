@@ -45,13 +45,9 @@ namespace {
 using panels::FileNode;
 using panels::FilePanel;
 
-bool IsDirectory(const FileNode* node) {
-    return node && (node->entry.attributes & panels::kAttrDirectory) != 0;
-}
-bool IsParent(const FileNode* node) { return node && node->entry.name == ".."; }
-bool Selectable(const FileNode* node) {
-    return node && !IsParent(node) && !panels::IsErrorEntry(node);
-}
+constexpr auto IsDirectory = panels::IsDirectoryNode;
+constexpr auto IsParent = panels::IsParentEntry;
+constexpr auto Selectable = panels::IsRealEntry;
 
 std::string LowerAscii(std::string text) {
     for (char& c : text) {
@@ -383,11 +379,8 @@ void DirectoryHotkey(LoopState& loop, int index) {
 void RootDirectory(LoopState& loop) {
     platform::Drive drive;
     if (!platform::FindDrive(platform::DriveOfPath(loop.panel->path), drive)) return;
-    if (loop.global) {
-        (void)EnterPath(loop, drive.mountPoint);
-    } else if (panels::ChangeDirectory(drive.mountPoint) == 0) {
-        loop.post = PostAction::Reread;
-    }
+    // A root that cannot be entered says "ACCESS ERROR"; a global list opens it in a run of its own.
+    if (EnterPath(loop, drive.mountPoint) == Entered::Yes) loop.post = PostAction::Reread;
 }
 
 void Leave(LoopState& loop) {
@@ -487,7 +480,7 @@ bool IsPlainFile(const FileNode* node) {
 
 void PrintCurrentFile(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    // An archive member would have to be extracted first, which this panel cannot do.
+    // Archive members are printed by the archive panel's own commands, from an unpacked copy.
     if (p.archiveType != 0 || !IsPlainFile(p.cursor)) return;
     (void)tools::AskAndPrint(std::string(p.cursor->entry.name));
 }
@@ -625,11 +618,16 @@ void Dispatch(LoopState& loop, int key) {
             }
             break;
         case Command::InternalEditor:
-            if (entry->scope == Scope::Current) EditCurrentFile(loop);
+            if (entry->scope == Scope::Current) {
+                EditCurrentFile(loop);
+            } else {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            }
             break;
         case Command::EditorProgram:
-            if (entry->scope != Scope::Current) break;
-            if (NoEditorProgram()) {
+            if (entry->scope != Scope::Current) {
+                RunOnSelectedEntries(loop, NoEditorProgram() ? Operation::InternalEditor : OperationOf(*entry));
+            } else if (NoEditorProgram()) {
                 EditCurrentFile(loop);
             } else {
                 exec::RunEditorProgram(loop);
@@ -681,14 +679,30 @@ void Dispatch(LoopState& loop, int key) {
         case Command::QuickStart: exec::QuickStart(loop); break;
         case Command::CommandPrompt: exec::CommandPrompt(loop); break;
         case Command::Run:
-            if (entry->scope == Scope::Current) exec::RunCurrentFile(loop);
+            if (entry->scope == Scope::Current) {
+                exec::RunCurrentFile(loop);
+            } else {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            }
             break;
         case Command::History: exec::RunFromHistory(loop); break;
         case Command::ViewerProgram:
-            if (entry->scope == Scope::Current) exec::RunViewerProgram(loop);
+            if (entry->scope == Scope::Current) {
+                exec::RunViewerProgram(loop);
+            } else {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            }
             break;
         case Command::WordProcessor:
-            if (entry->scope == Scope::Current) exec::RunWordProcessor(loop);
+            if (entry->scope == Scope::Current) {
+                exec::RunWordProcessor(loop);
+            } else {
+                RunOnSelectedEntries(loop, OperationOf(*entry));
+            }
+            break;
+        case Command::CompareFiles:
+        case Command::FileDifferences:
+            RunOnSelectedEntries(loop, OperationOf(*entry));
             break;
         case Command::Shell: exec::ShellCommand(loop); break;
         case Command::UserFunctionKey: exec::RunUserFunctionKey(loop, entry->argument); break;

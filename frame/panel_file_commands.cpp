@@ -7,8 +7,10 @@
 
 #include "fileops/entry_commands.hpp"
 #include "frame/panel_run.hpp"
+#include "frame/panel_selection.hpp"
 #include "panels/directory.hpp"
 #include "platform/drives.hpp"
+#include "platform/file_system.hpp"
 
 namespace frame {
 
@@ -16,30 +18,8 @@ namespace {
 
 using panels::FileNode;
 using panels::FilePanel;
-
-bool IsParentEntry(const FileNode* node) { return node && node->entry.name == ".."; }
-bool Usable(const FileNode* node) {
-    return node && !IsParentEntry(node) && !panels::IsErrorEntry(node);
-}
-
-// The default destination: the other panel's directory when two lists are shown.
-std::string OtherDirectory(LoopState& loop) {
-    FilePanel* other = OtherPanel(loop);
-    if (loop.panel->layout != panels::kLayoutTwoLists || !other || other == loop.panel) return {};
-    return other->path;
-}
-
-// After a copy or move into destination: re-read this panel when it shows the destination, the
-// other one when it does.
-void AfterTransfer(LoopState& loop, const std::string& destination) {
-    FilePanel* other = OtherPanel(loop);
-    if (destination == loop.panel->path) {
-        loop.post = PostAction::Reread;
-        loop.placement = 3;
-        loop.leftDirectory = loop.panel->cursor ? loop.panel->cursor->entry.name : "";
-    }
-    if (other && other != loop.panel && destination.starts_with(other->path)) loop.otherAction = 3;
-}
+using panels::IsParentEntry;
+using panels::IsRealEntry;
 
 // Drops the entry under the cursor from the list after it left the directory.
 void DropCurrent(LoopState& loop) {
@@ -69,21 +49,21 @@ void MakeDirectoryInPanel(LoopState& loop) {
 void RenameInGlobalList(LoopState& loop) {
     FilePanel& p = *loop.panel;
     const std::string path(p.cursor->entry.name);
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const panels::EntryPathParts parts = panels::SplitEntryPath(path);
+    const std::string directory(parts.directory);
     const std::string kept = platform::CurrentDirectory();
     if (!directory.empty() && panels::ChangeDirectory(directory) != 0) return;
     std::string newName;
-    const bool renamed = fileops::RenameCommand(path.substr(slash + 1), newName);
+    const bool renamed = fileops::RenameCommand(parts.name, newName);
     panels::ChangeDirectory(kept);
     if (!renamed) return;
-    p.cursor->entry.name = directory.empty() ? newName : directory + "/" + newName;
+    p.cursor->entry.name = directory.empty() ? newName : platform::JoinPath(directory, newName);
     loop.post = PostAction::Reread;
 }
 
 void RenameCurrent(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    if (!Usable(p.cursor) || p.archiveType != 0) return;
+    if (!IsRealEntry(p.cursor) || p.archiveType != 0) return;
     if (loop.global) {
         RenameInGlobalList(loop);
         return;
@@ -100,7 +80,7 @@ void RenameCurrent(LoopState& loop) {
 
 void DeleteCurrent(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    if (!Usable(p.cursor) || p.archiveType != 0) return;
+    if (!IsRealEntry(p.cursor) || p.archiveType != 0) return;
     const panels::FileEntry& e = p.cursor->entry;
     const fileops::EntryToDelete entry{e.name, (e.attributes & panels::kAttrDirectory) != 0, e.isLink};
     const bool gone = fileops::DeleteCommand(entry);
@@ -118,18 +98,21 @@ void DeleteCurrent(LoopState& loop) {
 
 void CopyCurrent(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    if (!Usable(p.cursor) || p.archiveType != 0 || (p.cursor->entry.attributes & panels::kAttrDirectory)) return;
+    if (!IsRealEntry(p.cursor) || p.archiveType != 0 || (p.cursor->entry.attributes & panels::kAttrDirectory))
+        return;
     const int promptCol = (p.window ? p.window->left + 1 : 1) + 5;
     std::string destination;
-    if (!fileops::CopyFileCommand(p.cursor->entry.name, OtherDirectory(loop), promptCol, destination)) return;
+    if (!fileops::CopyFileCommand(p.cursor->entry.name, OtherPanelDirectory(loop), promptCol, destination))
+        return;
     AfterTransfer(loop, destination);
 }
 
 void MoveCurrent(LoopState& loop) {
     FilePanel& p = *loop.panel;
-    if (!Usable(p.cursor) || p.archiveType != 0) return;
+    if (!IsRealEntry(p.cursor) || p.archiveType != 0) return;
     std::string destination;
-    if (!fileops::MoveCommand(p.cursor->entry.name, p.cursor->entry.attributes, OtherDirectory(loop), destination))
+    if (!fileops::MoveCommand(p.cursor->entry.name, p.cursor->entry.attributes, OtherPanelDirectory(loop),
+                              destination))
         return;
     DropCurrent(loop);
     AfterTransfer(loop, destination);

@@ -79,6 +79,8 @@ const MenuItem kDirectoryItems[] = {
     {" ^Make directory      ", nullptr, nullptr, 78, SH_F5},
     {" C^ompare directories", nullptr, nullptr, 84, kCmdCompareDirectories},
     {" Com^pare directories binary", nullptr, nullptr, 84, kCmdBinaryCompare},
+    {" Compare ^files", nullptr, nullptr, kHelpCompareFiles, kCmdCompareFiles},
+    {" F^ile differences", nullptr, nullptr, kHelpFileDifferences, kCmdFileDifferences},
 };
 
 const MenuItem kSpecialItems[] = {

@@ -118,6 +118,22 @@ void DrawLoopScreen(LoopState& loop) {
     if (Option(13)) (void)menus::RunMenuBar(PanelMenuBar(), true, 0);
 }
 
+// Reads the list of a panel of the current directory again: an archive panel from its archive,
+// else a refresh keeping the marks, or a full read when the directory changed.
+void ReloadPanelList(panels::FilePanel& panel, bool keepMarks) {
+    const std::string now = platform::CurrentDirectory();
+    const bool changed = now != panel.path;
+    panel.path = now;
+    if (panel.archiveType != 0) {
+        archive::ReadArchiveList(*panel.list, panel);
+    } else if (keepMarks && !changed) {
+        panels::RefreshDirectory(*panel.list, panel.mask, panel);
+    } else {
+        panels::ReadDirectory(*panel.list, panel.mask, panel);
+    }
+    BuildSearchSpec(panel);
+}
+
 // The other panel's follow-up: re-read it when asked, then come back to this panel.
 void CarryOutOtherAction(LoopState& loop) {
     panels::FilePanel* other = OtherPanel(loop);
@@ -129,18 +145,7 @@ void CarryOutOtherAction(LoopState& loop) {
     if (!EnterPanelDirectory(*other)) return;
     // The refresh may free the nodes the other panel's cursor and view point to: find its entry again.
     const std::string cursorName = other->cursor ? other->cursor->entry.name.str() : "";
-    const std::string now = platform::CurrentDirectory();
-    const bool moved = now != other->path;
-    other->path = now;
-    // An archive panel's mask names the archive: its list is read from the archive, not the directory.
-    if (other->archiveType != 0) {
-        archive::ReadArchiveList(*other->list, *other);
-    } else if (moved) {
-        panels::ReadDirectory(*other->list, other->mask, *other);
-    } else {
-        panels::RefreshDirectory(*other->list, other->mask, *other);
-    }
-    BuildSearchSpec(*other);
+    ReloadPanelList(*other, true);
     PlaceCursorOn(*other, FindNodeByName(*other->list, cursorName));
     DrawPanelList(*other, FileListLevel(), false);
     EnterPanelDirectory(*loop.panel);
@@ -188,11 +193,16 @@ void CarryOutPostAction(LoopState& loop, const std::string& listed) {
     DrawPanelList(p, FileListLevel());
 }
 
-// Reads one key from the command line and brings it through the translations and the menu bar.
+// The command window: the command line and the key bar below the panels. Without it the panels
+// reach the bottom of the screen and the keys go straight to the panels' commands.
+bool CommandWindowShown() { return Setup().commandWindowOff == 0; }
+
+// Reads one key, through the command line when the command window is shown.
 int ReadPanelKey(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
     const Geometry g = ComputeGeometry(loop);
-    DrawKeyBar(loop.userPage);
+    const bool commandWindow = CommandWindowShown();
+    if (commandWindow) DrawKeyBar(loop.userPage);
     std::vector<screen::MouseArea> areas;
     // Area fields are bytes, and rows above 100 count from the bottom: larger screens clip the areas.
     const auto col = [](int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 254)); };
@@ -212,13 +222,17 @@ int ReadPanelKey(LoopState& loop) {
         areas.push_back({col(w.left), row(w.top), col(w.left + w.width - 1), row(w.top + w.height - 1), input::TAB,
                          input::TAB, 0});
     }
-    AddKeyBarAreas(areas);
+    if (commandWindow) AddKeyBarAreas(areas);
     areas.push_back(screen::kMouseAreaEnd);
     input::MouseAreaGuard guard(areas.data());
+    const input::DarkScreenGuard dark(Setup().screenSaverMinutes);
     const int kind = Setup().allWindowsOff ? 2 : 3;
+    if (!commandWindow) screen::SetCursorShape(screen::CursorKind::Hidden);
     int key = 0;
     for (;;) {
-        key = input::CommandLine(loop.commandLine, p.path, 1, g.commandRow, screen::Screen().screenCols, 260, kind);
+        key = commandWindow ? input::CommandLine(loop.commandLine, p.path, 1, g.commandRow,
+                                                 screen::Screen().screenCols, 260, kind)
+                            : input::ReadKey();
         // A new size (also one that came while a box or menu waited): the next pass lays the
         // windows out for it.
         if (key == input::KEY_SHIFT_CHANGE && (input::TakeResize() || loop.screenGeneration != ScreenGeneration())) {
@@ -230,9 +244,11 @@ int ReadPanelKey(LoopState& loop) {
             key = 0;  // the pass asks about the break from outside
             break;
         }
-        DrawKeyBar(loop.userPage);
+        if (commandWindow) DrawKeyBar(loop.userPage);
     }
     screen::SetCursorShape(screen::CursorKind::Hidden);
+    // Without the command window there is no command line for the history and Ctrl-J to fill.
+    if (!commandWindow && (key == input::CTRL_E || key == keys::CTRL_X || key == keys::CTRL_J)) key = 0;
     return key;
 }
 
@@ -418,22 +434,13 @@ void RereadPanel(LoopState& loop, panels::FilePanel& panel, bool keepMarks) {
         // The cursor's node may go: the cursor finds its entry again by name.
         const std::string cursorName = panel.cursor ? std::string(panel.cursor->entry.name) : std::string();
         panel.cursor = nullptr;
+        panels::ApplyGlobalMask(panel);
         RefreshGlobalList(panel);
         PlaceCursorOn(panel, FindNodeByName(*panel.list, cursorName));
         BuildSearchSpec(panel);
         return;
     }
-    const std::string now = platform::CurrentDirectory();
-    const bool changed = now != panel.path;
-    panel.path = now;
-    if (panel.archiveType != 0) {
-        archive::ReadArchiveList(*panel.list, panel);
-    } else if (keepMarks && !changed) {
-        panels::RefreshDirectory(*panel.list, panel.mask, panel);
-    } else {
-        panels::ReadDirectory(*panel.list, panel.mask, panel);
-    }
-    BuildSearchSpec(panel);
+    ReloadPanelList(panel, keepMarks);
     PlaceAfterReread(loop, panel);
     if (&panel == loop.firstPanel) TreeFollowsList(loop);
 }
@@ -470,8 +477,7 @@ void OpenLoopWindows(LoopState& loop) {
             break;
         }
         default:
-            OpenListWindow(loop, *first, 1, half);
-            OpenTreeColumn(loop);
+            OpenListWindow(loop, *first, 1, half);  // the tree column opens when it is drawn
             break;
     }
 }

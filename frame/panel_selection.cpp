@@ -2,16 +2,20 @@
 #include "frame/panel_selection.hpp"
 
 #include <string>
+#include <string_view>
 
 #include "fileops/entry_commands.hpp"
 #include "fileops/paths.hpp"
 #include "fileops/selection.hpp"
 #include "frame/panel_run.hpp"
+#include "frame/settings.hpp"
 #include "panels/directory.hpp"
 
 namespace frame {
 
 namespace {
+
+constexpr int kOptionRefreshAfterCommand = 12;
 
 using panels::FileNode;
 using panels::FilePanel;
@@ -31,27 +35,37 @@ void MoveCursorOffSelection(FilePanel& p) {
     PlaceCursorOn(p, place ? place : *p.list);
 }
 
-bool StartsWithDirectory(const std::string& path, const std::string& directory) {
-    if (path == directory) return true;
+}  // namespace
+
+bool IsSameOrBelowPath(std::string_view path, std::string_view directory) {
     if (directory == "/") return path.starts_with('/');
-    return path.size() > directory.size() && path.starts_with(directory) && path[directory.size()] == '/';
+    return path == directory ||
+           (path.size() > directory.size() && path.starts_with(directory) && path[directory.size()] == '/');
 }
 
-// The default destination: the other list's directory (an archive list's search spec) when two
-// lists are shown.
-std::string OtherDestination(LoopState& loop) {
+std::string OtherPanelDirectory(LoopState& loop) {
     FilePanel* other = OtherPanel(loop);
     if (loop.panel->layout != panels::kLayoutTwoLists || !other || other == loop.panel) return {};
-    return other->archiveType != 0 ? other->searchSpec : other->path;
+    return other->path;
 }
 
-// After a copy or move into destination: this panel is re-read when the destination is its own
-// directory, or a directory just made below it; the other one when both show one directory, this
-// one is re-read, or the destination lies in the other one's directory.
+namespace {
+
+// The default destination of copies: the other list's directory (an archive list's search spec)
+// when two lists are shown.
+std::string OtherDestination(LoopState& loop) {
+    const FilePanel* other = OtherPanel(loop);
+    if (other->archiveType != 0 && other != loop.panel && loop.panel->layout == panels::kLayoutTwoLists)
+        return other->searchSpec;
+    return OtherPanelDirectory(loop);
+}
+
+}  // namespace
+
 void AfterTransfer(LoopState& loop, const std::string& destination) {
     FilePanel& p = *loop.panel;
     const bool here =
-        destination == p.path || (fileops::DirectoryCreated() && StartsWithDirectory(destination, p.path));
+        destination == p.path || (fileops::DirectoryCreated() && IsSameOrBelowPath(destination, p.path));
     if (here) {
         loop.post = PostAction::Reread;
         loop.placement = 3;
@@ -59,10 +73,8 @@ void AfterTransfer(LoopState& loop, const std::string& destination) {
     }
     FilePanel* other = OtherPanel(loop);
     if (!other || other == &p) return;
-    if (other->path == p.path || here || StartsWithDirectory(destination, other->path)) loop.otherAction = 3;
+    if (other->path == p.path || here || IsSameOrBelowPath(destination, other->path)) loop.otherAction = 3;
 }
-
-}  // namespace
 
 void RunOnSelectedEntries(LoopState& loop, Operation operation) {
     FilePanel& p = *loop.panel;
@@ -79,7 +91,7 @@ void RunOnSelectedEntries(LoopState& loop, Operation operation) {
     // The entries that left the list may have held the top of the window.
     PlaceCursorOn(p, p.cursor);
     const FileNode* head = *p.list;
-    if (!head || (head->entry.name == ".." && !head->next && entriesBefore > 1)) {
+    if (!head || (panels::IsParentEntry(head) && !head->next && entriesBefore > 1)) {
         loop.post = PostAction::Reread;
         loop.placement = 0;
     } else {
@@ -90,6 +102,17 @@ void RunOnSelectedEntries(LoopState& loop, Operation operation) {
         if (operation == Operation::Move && loop.otherAction == 0) loop.otherAction = 2;
     } else {
         loop.otherAction = 2;
+    }
+    // Programs may have made or changed files here; a member edited in an archive may be back in
+    // it.
+    const bool program = operation == Operation::Viewer || operation == Operation::Editor ||
+                         operation == Operation::RunCommand || operation == Operation::FileDifferences ||
+                         operation == Operation::WordProcessor;
+    const bool edit = operation == Operation::Editor || operation == Operation::InternalEditor ||
+                      operation == Operation::WordProcessor;
+    if ((program && Option(kOptionRefreshAfterCommand)) || (p.archiveType != 0 && edit)) {
+        loop.post = PostAction::Reread;
+        loop.placement = 1;
     }
 }
 

@@ -25,9 +25,14 @@ using panels::FileNode;
 
 constexpr int kSearchPathLength = 260;
 
-bool IsDirectoryNode(const FileNode* node) {
-    return node && !panels::IsErrorEntry(node) &&
-           (node->entry.attributes & panels::kAttrDirectory) != 0 && node->entry.name != "..";
+// What was last typed into "Search :" of Filefind and "Directory  : " of the recursive text
+// search: the next find of this run offers it again.
+std::string gLastFindPath;
+std::string gLastTextSearchDirectory;
+
+// A directory whose size can be computed: a real one, not "..", not reached through a link.
+bool SizedDirectory(const FileNode* node) {
+    return panels::IsRealEntry(node) && panels::IsDirectoryNode(node) && !node->entry.isLink;
 }
 
 void Redraw(LoopState& loop) {
@@ -37,12 +42,13 @@ void Redraw(LoopState& loop) {
 }  // namespace
 
 int FileFindCommand(LoopState& loop) {
-    std::string searchPath;
+    std::string searchPath = gLastFindPath;
     const screen::TextWindow* w = loop.panel->window;
     const int col = (w ? w->left + 1 : 1) + 10;
     const int row = (w ? w->top + 1 : 1) + 10;
     input::InsertOn();
     if (input::InputBox(searchPath, "Search :", col, row, 35, 80) != input::RETURN) return 0;
+    gLastFindPath = searchPath;
     std::string directory;
     std::string mask;
     tools::SplitSearchPath(searchPath, directory, mask);
@@ -53,9 +59,12 @@ int FileFindCommand(LoopState& loop) {
 int TextSearchRecursiveCommand(LoopState& loop) {
     viewer::SharedSearchState& shared = viewer::SharedSearch();
     std::string text = shared.text;
-    // The tree of the panel's directory unless another one is typed.
-    std::string typedDirectory = loop.panel->path;
-    if (typedDirectory.empty() || typedDirectory.back() != '/') typedDirectory += '/';
+    // The last directory typed, at first the tree of the panel's directory.
+    std::string typedDirectory = gLastTextSearchDirectory;
+    if (typedDirectory.empty()) {
+        typedDirectory = loop.panel->path;
+        if (typedDirectory.empty() || typedDirectory.back() != '/') typedDirectory += '/';
+    }
     std::uint16_t caseSensitive = shared.ignoreCase ? 0 : 1;
     std::uint16_t showMatch = tools::ShowMatch() ? 1 : 0;
     input::Form form;
@@ -76,6 +85,7 @@ int TextSearchRecursiveCommand(LoopState& loop) {
     shared.text = text;
     shared.ignoreCase = caseSensitive == 0;
     tools::ShowMatch() = showMatch != 0;
+    gLastTextSearchDirectory = typedDirectory;
     std::string directory;
     std::string mask;
     tools::SplitSearchPath(typedDirectory, directory, mask);
@@ -147,7 +157,7 @@ void TextSearchCurrent(LoopState& loop) {
 void DirectorySizeCommand(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
     FileNode* node = p.cursor;
-    if (p.archiveType != 0 || !IsDirectoryNode(node) || node->entry.isLink) return;
+    if (p.archiveType != 0 || !SizedDirectory(node)) return;
     node->entry.size = tools::DirectorySize(std::string(node->entry.name) + "/*.*", true);
     node->marks = panels::kMarkSizeKnown;
     panels::Recount(*p.list, p);
@@ -158,7 +168,7 @@ void AllDirectorySizesCommand(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
     if (p.archiveType != 0) return;
     for (FileNode* node = *p.list; node; node = node->next) {
-        if (!IsDirectoryNode(node) || node->entry.isLink) continue;
+        if (!SizedDirectory(node)) continue;
         node->entry.size = tools::DirectorySize(std::string(node->entry.name) + "/*.*", false);
         node->marks = panels::kMarkSizeKnown;
         if (fileops::IsStopRequested()) break;

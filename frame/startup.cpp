@@ -3,6 +3,7 @@
 
 #include "editor/editor.hpp"
 #include "editor/viewer_colouring.hpp"
+#include "exec/panel_runs.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -123,7 +124,11 @@ void ParseArguments(int argc, const char* const* argv, StartupState& state) {
         const std::string typed = argv[i] ? argv[i] : "";
         const std::string arg = UpperAscii(typed);
         const std::string_view head = std::string_view(arg).substr(0, 2);
-        if (arg == "/WIN" || arg == "/LFN") {
+        // A switch holds no "/" after its first character (the start directories of /1 and /2
+        // aside), so "/etc/hosts" is a file to edit, not the column switch /S.
+        if (head != "/1" && head != "/2" && arg.find('/', 1) != std::string::npos) {
+            state.fileToEdit = typed;
+        } else if (arg == "/WIN" || arg == "/LFN") {
         } else if (arg == "/ASC") {
             state.asciiFrames = true;
         } else if (arg == "/DEB") {
@@ -300,7 +305,8 @@ int RunMainLoop(StartupState& state, PanelRunFn panelRun) {
         input::FlushKeys();
         result = 0;
         if (state.fileToEdit) {
-            // The program only edits this file and ends.
+            // The program only edits this file and ends; its commands go into the history too.
+            exec::InstallRunHooks();
             std::string name = *state.fileToEdit;
             (void)editor::EditFile(name, 0, false);
             result = kRunSkipped;

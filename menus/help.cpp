@@ -52,7 +52,7 @@ void DropCutCharacter(std::string& text) {
     }
     if (start == 0) return;
     const auto lead = static_cast<unsigned char>(text[start - 1]);
-    const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::size_t need = platform::Utf8SequenceLength(lead);
     if (need > text.size() - (start - 1)) text.resize(start - 1);
 }
 

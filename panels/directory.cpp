@@ -603,7 +603,7 @@ void CopyDirectoryList(FileNode*& head, FilePanel& panel, const FilePanel& from)
 }
 
 OsError RefreshEntry(FileNode* node, FilePanel& panel) {
-    if (!node || node->entry.name == "..") return OsError::NoError;
+    if (!IsRealEntry(node)) return OsError::NoError;
     Changed();
     FileEntry& e = node->entry;
     std::string path = e.name;
@@ -783,12 +783,81 @@ FileNode* RemoveNode(FilePanel& panel, FileNode* node) {
     return RemoveFrom(*panel.list, panel, node);
 }
 
+EntryPathParts SplitEntryPath(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {{}, path};
+    return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
+}
+
+void ApplyGlobalMask(FilePanel& panel) {
+    Changed();
+    FileNode*& head = *panel.list;
+    if (!panel.heldBack.empty()) {
+        // A list left empty by the last mask (the error pseudo-entry, or ".." after deletes) gives
+        // its place to the entries coming back.
+        if (head && !head->next && (IsErrorEntry(head) || IsParentEntry(head))) {
+            DeleteNode(head);
+            head = nullptr;
+        }
+        std::unordered_set<const FileNode*> listed;
+        FileNode* tail = nullptr;
+        for (FileNode* n = head; n; n = n->next) {
+            listed.insert(n);
+            tail = n;
+        }
+        for (const HeldNode& held : panel.heldBack) {
+            FileNode* node = held.node;
+            // The entry it stood before may have left the list since: then it goes to the end.
+            FileNode* before = held.before && listed.contains(held.before) ? held.before : nullptr;
+            node->next = before;
+            node->prev = before ? before->prev : tail;
+            if (node->prev) {
+                node->prev->next = node;
+            } else {
+                head = node;
+            }
+            if (before) {
+                before->prev = node;
+            } else {
+                tail = node;
+            }
+        }
+        panel.heldBack.clear();
+    }
+    // Walking backwards, each entry that goes remembers the nearest one after it that stays.
+    FileNode* tail = head;
+    while (tail && tail->next) tail = tail->next;
+    FileNode* staying = nullptr;
+    for (FileNode* n = tail; n;) {
+        FileNode* prev = n->prev;
+        if (Accepts(n->entry.attributes, SplitEntryPath(n->entry.name).name, panel.mask)) {
+            staying = n;
+        } else {
+            (prev ? prev->next : head) = n->next;
+            if (n->next) n->next->prev = prev;
+            n->next = n->prev = nullptr;
+            n->marks &= ~kMarkSelected;
+            panel.heldBack.push_back({n, staying});
+        }
+        n = prev;
+    }
+    std::reverse(panel.heldBack.begin(), panel.heldBack.end());
+    if (!head) head = ErrorNode(platform::Code(OsError::NoMoreFiles));
+    Recount(head, panel);
+}
+
+void FreeHeldBack(FilePanel& panel) {
+    for (const HeldNode& held : panel.heldBack) DeleteNode(held.node);
+    panel.heldBack.clear();
+}
+
 void Recount(const FileNode* list, FilePanel& panel) {
     panel.entryCount = 0;
     panel.totalBytes = 0;
     panel.selectedCount = 0;
     panel.selectedBytes = 0;
-    for (const FileNode* n = list; n; n = n->next) Count(*n, panel);
+    for (const FileNode* n = list; n; n = n->next)
+        if (!IsErrorEntry(n)) Count(*n, panel);  // as a read, which counts no error entry
 }
 
 void ResortList(FileNode*& head) {

@@ -71,6 +71,32 @@ std::string ErrorEntryName(int code);
 inline bool IsErrorEntry(const FileNode* node) {
     return node && node->marks == kMarkError;
 }
+inline bool IsParentEntry(const FileNode* node) {
+    return node && node->entry.name == "..";
+}
+// An entry of the directory itself: neither ".." nor the error pseudo-entry.
+inline bool IsRealEntry(const FileNode* node) {
+    return node && !IsParentEntry(node) && !IsErrorEntry(node);
+}
+inline bool IsDirectoryNode(const FileNode* node) {
+    return node && (node->entry.attributes & kAttrDirectory) != 0;
+}
+
+// A path a list entry holds, split at its last "/": the directory ("" for a bare name, "/" for a
+// name in the root) and the name.
+struct EntryPathParts {
+    std::string_view directory;
+    std::string_view name;
+};
+EntryPathParts SplitEntryPath(std::string_view path);
+
+// Applies the panel's mask to a global list as a read applies it to a directory: every entry held
+// back by an earlier mask returns to its place, then the files whose name (the last component of
+// their path) the mask does not accept are held back in the panel, unselected. A mask that leaves
+// nothing gives the error pseudo-entry. The counters are recomputed.
+void ApplyGlobalMask(FilePanel& panel);
+// Frees the entries a global list holds back.
+void FreeHeldBack(FilePanel& panel);
 
 // Fills a DriveInfo for a drive (1 = A:, 0 = the current one): kind, units and label; a drive that
 // cannot be queried gives kind 99, no units and "NOTREADY". Returns the code of the query.

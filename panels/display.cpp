@@ -3,16 +3,17 @@
 #include "panels/display.hpp"
 
 #include <algorithm>
-#include <fstream>
 
 #include "frame/settings.hpp"
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
 #include "panels/format_count.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "platform/system_info.hpp"
 #include "platform/text.hpp"
+#include "platform/user_file.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
 #include "screen/video.hpp"
@@ -29,6 +30,7 @@ TreeDirectoryFn gTreeDirectory = nullptr;
 
 constexpr std::uint8_t kIntensity = 0x08;
 constexpr std::uint8_t kGlyphTriangleLeft = 0x11;
+constexpr std::size_t kListWriteChunk = 64 * 1024;  // bytes of a list file written at once
 
 struct StatusMark {
     std::uint32_t bit;
@@ -544,11 +546,16 @@ int WriteFileList(const FileNode* first, const FilePanel& panel, std::string_vie
     if (key != input::RETURN || name.empty()) return 1;
     std::string full;
     if (platform::FullPath(name, full) != platform::OsError::NoError) full = name;
-    std::ofstream out(full, std::ios::out | std::ios::trunc);
-    if (!out) {
+    // The list goes into a new file that replaces an old list only once it is complete, so a full
+    // disk leaves the old one as it was. A read-only file, a FIFO or a device of that name is never
+    // replaced.
+    platform::FileReplacement out;
+    if (platform::IsReadOnlyFile(full) || out.Open(full) != platform::OsError::NoError) {
         screen::MessageBox("File open error %s \n", name.c_str());
         return 1;
     }
+    std::string text;
+    bool written = true;
     const int form = Form(panel);
     const bool withDirectory = GlobalList(panel) && form == kDisplayLong;
     const bool hours24 = Hours24();
@@ -576,10 +583,18 @@ int WriteFileList(const FileNode* first, const FilePanel& panel, std::string_vie
         } else {
             line += "  " + StatusChar(node->marks);
         }
-        out << line;
+        text += line;
+        if (text.size() >= kListWriteChunk) {
+            written = written && out.Write(text);
+            text.clear();
+        }
     }
-    out.close();
-    return out ? 0 : 1;
+    written = written && out.Write(text);
+    if (!written || out.Commit() != platform::OsError::NoError) {
+        screen::MessageBox(" Write error ! ");
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace panels

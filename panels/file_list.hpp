@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace screen {
 struct TextWindow;
@@ -159,6 +160,13 @@ inline constexpr std::uint32_t kLayoutTree = 1;
 inline constexpr std::uint32_t kLayoutTreeOriented = 2;
 inline constexpr std::uint32_t kLayoutTwoLists = 3;
 
+// An entry of a global list that its mask leaves out, with the listed entry it stood before (null:
+// the end of the list).
+struct HeldNode {
+    FileNode* node = nullptr;
+    FileNode* before = nullptr;
+};
+
 struct FilePanel {
     FilePanel* next = nullptr;  // the other panel of the two-list layout
     FilePanel* prev = nullptr;
@@ -196,6 +204,7 @@ struct FilePanel {
     std::shared_ptr<ListIndex> listIndex;  // names and order of an archive list while it is being filled
     FileNode* topNode = nullptr;  // the first entry the window shows
     int topIndex = 0;             // its index in the list
+    std::vector<HeldNode> heldBack;  // a global list: the entries its mask leaves out, in list order
 };
 
 }  // namespace panels

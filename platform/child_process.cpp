@@ -46,26 +46,14 @@ class IgnoreTerminalSignals {
     struct sigaction saved_[std::size(kIgnoredWhileRunning)] {};
 };
 
-int WaitForChild(pid_t pid) {
-    for (;;) {
-        int status = 0;
-        const pid_t got = waitpid(pid, &status, WUNTRACED);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        // Nobody could bring a stopped child back (the program is no job-control shell): it goes on.
-        if (WIFSTOPPED(status)) {
-            kill(pid, SIGCONT);
-            continue;
-        }
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    }
-}
+// A child's descriptor that reads and writes /dev/null.
+constexpr int kNullDevice = -2;
 
-int Spawn(const std::vector<std::string>& arguments, ChildOutput output) {
-    if (arguments.empty() || arguments[0].empty()) return -1;
+// Starts a program (looked up on PATH when the first argument has no "/") with default signal
+// dispositions and an empty signal mask. descriptors[i] >= 0 becomes the child's descriptor i,
+// kNullDevice opens /dev/null there, -1 leaves it as the program's. Returns 0 or the errno.
+int StartChild(const std::vector<std::string>& arguments, const int (&descriptors)[3], pid_t& pid) {
+    if (arguments.empty() || arguments[0].empty()) return ENOENT;
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -83,13 +71,25 @@ int Spawn(const std::vector<std::string>& arguments, ChildOutput output) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (descriptors[fd] >= 0) posix_spawn_file_actions_adddup2(&actions, descriptors[fd], fd);
+        if (descriptors[fd] == kNullDevice) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    }
+    const bool search = arguments[0].find('/') == std::string::npos;
+    const int failed = search ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
+                              : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return failed;
+}
+
+int Spawn(const std::vector<std::string>& arguments, ChildOutput output) {
+    int descriptors[3] = {-1, -1, -1};
     int tty = -1;
     if (output == ChildOutput::Terminal) {
         RestoreStandardOutput();
         tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-        if (tty >= 0) {
-            for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_adddup2(&actions, tty, fd);
-        }
+        if (tty >= 0) descriptors[0] = descriptors[1] = descriptors[2] = tty;
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -97,15 +97,10 @@ int Spawn(const std::vector<std::string>& arguments, ChildOutput output) {
     {
         IgnoreTerminalSignals ignore;
         pid_t pid = 0;
-        const bool search = arguments[0].find('/') == std::string::npos;
-        const int failed = search ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
-                                  : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-        if (failed == 0) result = WaitForChild(pid);
+        if (StartChild(arguments, descriptors, pid) == 0) result = WaitForChild(pid);
     }
     if (tty >= 0) close(tty);
     if (output == ChildOutput::Terminal) StandardOutputToPipe();
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
     return result;
 }
 
@@ -132,6 +127,32 @@ int RunShellCommand(const std::string& command) { return RunCommandProcessor(com
 
 int RunProgram(const std::vector<std::string>& arguments, ChildOutput output) {
     return Spawn(arguments, output);
+}
+
+int WaitForChild(int pid) {
+    for (;;) {
+        int status = 0;
+        const pid_t got = waitpid(pid, &status, WUNTRACED);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        // Nobody could bring a stopped child back (the program is no job-control shell): it goes on.
+        if (WIFSTOPPED(status)) {
+            kill(pid, SIGCONT);
+            continue;
+        }
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    }
+}
+
+int StartCommandFeeding(const std::string& command, int input, int& pid) {
+    const int descriptors[3] = {input, kNullDevice, kNullDevice};
+    pid_t child = -1;
+    const int failed = StartChild({CommandProcessor(), "-c", command}, descriptors, child);
+    pid = failed == 0 ? child : -1;
+    return failed;
 }
 
 }  // namespace platform

@@ -30,4 +30,11 @@ int RunShellCommand(const std::string& command);
 // Runs a program (looked up on PATH when the first argument has no "/") with its arguments.
 int RunProgram(const std::vector<std::string>& arguments, ChildOutput output);
 
+// Starts the command processor with "-c" and the command without waiting for it: its standard
+// input is the descriptor input, its output and error go to /dev/null. Returns 0 and the child's
+// id in pid, or the errno of the failed start.
+int StartCommandFeeding(const std::string& command, int input, int& pid);
+// Waits for a child the program started: its exit status, 128 + the signal that ended it, or -1.
+int WaitForChild(int pid);
+
 }  // namespace platform

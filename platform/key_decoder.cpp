@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/key_tables.hpp"
+#include "platform/text.hpp"
 
 namespace platform {
 
@@ -41,14 +42,6 @@ unsigned ModBits(std::int32_t param) {
 
 bool IsTypedChar(std::int64_t ch) {
     return ch >= 0x20 && ch != 0x7F && ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF);
-}
-
-// Bytes a UTF-8 sequence takes for this lead byte; 0 for a byte that cannot start one.
-int Utf8Length(std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
 }
 
 // Whether byte may follow the bytes so far (shortest forms only, no surrogates, <= U+10FFFF).
@@ -314,10 +307,10 @@ void KeyDecoder::StepGround(std::uint8_t byte, bool alt) {
         PushKey(ControlByteEvent(byte, mods));
     } else if (byte < 0x80) {
         CharKey(byte, mods);
-    } else if (Utf8Length(byte) == 0) {
+    } else if (Utf8SequenceLength(byte) == 0) {
         CharKey(byte, mods);
     } else {
-        utf8_ = Utf8Buffer{{byte}, 1, Utf8Length(byte)};
+        utf8_ = Utf8Buffer{{byte}, 1, static_cast<int>(Utf8SequenceLength(byte))};
         utf8Alt_ = alt;
     }
 }
@@ -374,8 +367,8 @@ void KeyDecoder::PasteByte(std::uint8_t byte) {
     if (utf8_.length > 0 && StepUtf8(byte)) return;
     if (byte < 0x80) {
         PasteChar(byte);
-    } else if (Utf8Length(byte) != 0) {
-        utf8_ = Utf8Buffer{{byte}, 1, Utf8Length(byte)};
+    } else if (Utf8SequenceLength(byte) != 0) {
+        utf8_ = Utf8Buffer{{byte}, 1, static_cast<int>(Utf8SequenceLength(byte))};
         utf8Alt_ = false;
     } else {
         pasteCr_ = false;

@@ -44,21 +44,13 @@ bool Kept(char32_t ch) {
     return ch == U'\b' || ch == U'\t' || ch == U'\n' || ch == U'\r';
 }
 
-// The length of the UTF-8 sequence a lead byte starts, 0 for no lead byte.
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 // Where an unfinished UTF-8 sequence starts at the end of text, or text.size() when there is none.
 std::size_t UnfinishedTail(std::string_view text) {
     const std::size_t size = text.size();
     for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
         const unsigned char byte = static_cast<unsigned char>(text[size - back]);
         if ((byte & 0xC0) == 0x80) continue;
-        const std::size_t length = SequenceLength(byte);
+        const std::size_t length = Utf8SequenceLength(byte);
         return length > back ? size - back : size;
     }
     return size;

@@ -79,6 +79,14 @@ bool InRanges(const Range (&ranges)[N], char32_t ch) {
 
 char32_t Cp437Glyph(std::uint8_t byte) { return kCp437[byte]; }
 
+std::size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos, bool* invalid) {
     const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byteAt(pos);
@@ -87,18 +95,14 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos, bool* invalid) {
         ++pos;
         return lead;
     }
-    int length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
-    }
+    // The value bits of the lead byte and the smallest value of each length (shortest forms only).
+    constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+    constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    const std::size_t length = Utf8SequenceLength(lead);
+    char32_t value = lead & kLeadBits[length];
+    const char32_t minimum = kMinimum[length];
     bool ok = length > 0 && pos + length <= text.size();
-    for (int i = 1; ok && i < length; ++i) {
+    for (std::size_t i = 1; ok && i < length; ++i) {
         const unsigned char next = byteAt(pos + i);
         ok = (next & 0xC0) == 0x80;
         value = (value << 6) | (next & 0x3F);

@@ -13,6 +13,10 @@ namespace platform {
 // (0x00 is a blank).
 char32_t Cp437Glyph(std::uint8_t byte);
 
+// Bytes of the UTF-8 sequence that a byte starts: 1 for ASCII, 2 to 4 for a lead byte of a valid
+// sequence, 0 for a byte that starts none (a continuation byte, C0, C1, F5-FF).
+std::size_t Utf8SequenceLength(unsigned char lead);
+
 // Decodes one character of UTF-8 text at pos and advances pos. A byte that does not start a
 // valid, shortest-form sequence is consumed alone and gives its CP437 glyph; *invalid is set then.
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos, bool* invalid = nullptr);

@@ -1,13 +1,13 @@
 // Reading and replacing a user's file as the editor does it: the whole file read from a regular
-// file only, and a replacement written into a temporary file beside the target that takes the
-// target's place only once it is complete, so a full disk or a size limit never harms the original.
+// file only, and a replacement (a FileReplacement, atomic_file.hpp) that takes the file's place
+// only once it is complete, so a full disk or a size limit never harms the original.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/atomic_file.hpp"
 #include "platform/os_error.hpp"
 
 namespace platform {
@@ -34,32 +34,6 @@ bool FileExists(const std::string& path);
 // True when an existing file may not be written: it carries no write permission for anyone, or
 // the caller's access is refused (a read-only volume, another owner).
 bool IsReadOnlyFile(const std::string& path);
-// The file that writing path really changes: the target of a symbolic link, else path.
-std::string WrittenPath(const std::string& path);
-
-// A replacement of a file under construction. Open creates the temporary file in the target's
-// directory (with the permission bits and, where allowed, the owner and extended attributes of an
-// existing target);
-// Write appends; Commit makes the data durable and renames it over the target. Destroying an
-// uncommitted replacement removes the temporary file and leaves the target as it was.
-class FileReplacement {
-  public:
-    FileReplacement() = default;
-    ~FileReplacement();
-    FileReplacement(const FileReplacement&) = delete;
-    FileReplacement& operator=(const FileReplacement&) = delete;
-
-    [[nodiscard]] OsError Open(const std::string& path);
-    [[nodiscard]] bool Write(std::string_view data);
-    [[nodiscard]] OsError Commit();
-    void Abort();
-
-  private:
-    int fd_ = -1;
-    int error_ = 0;
-    std::string target_;
-    std::string temporary_;
-};
 
 // Makes backup hold the present content of path: a second name for the same file when the file
 // system allows it (the original is then replaced, not rewritten, so the backup keeps the old

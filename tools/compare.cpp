@@ -12,6 +12,7 @@
 #include "frame/settings.hpp"
 #include "input/escape_watch.hpp"
 #include "panels/directory.hpp"
+#include "panels/list_order.hpp"
 #include "platform/file_system.hpp"
 #include "platform/plain_file.hpp"
 #include "screen/box.hpp"
@@ -36,9 +37,7 @@ const FileEntry& EntryOf(const FileNode& node) {
     return node.entry;
 }
 
-bool IsDirectoryEntry(const FileEntry& entry) {
-    return (entry.attributes & panels::kAttrDirectory) != 0;
-}
+using panels::IsDirectoryEntry;
 
 // Entries that take part: files only, neither ".." nor the error pseudo-entry.
 bool Comparable(const FileNode* node) {

@@ -296,6 +296,7 @@ FoundList::FoundList() {
 
 FoundList::~FoundList() {
     panels::FreeList(*panel.list);
+    panels::FreeHeldBack(panel);
 }
 
 void FindFiles(std::string_view directory, std::string_view mask, const std::string* searchText, FoundList& found) {

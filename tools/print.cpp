@@ -43,7 +43,7 @@ bool PrinterOutput::Write(const char* data, std::size_t count) {
 }
 
 bool PrinterOutput::Close() {
-    return piped_ ? pipe_.Finish() : file_.Close() == OsError::NoError;
+    return piped_ ? pipe_.Finish() : platform::CloseFile(file_) == OsError::NoError;
 }
 
 int PrinterPort() {

@@ -12,9 +12,11 @@
 #include "input/form.hpp"
 #include "input/keys.hpp"
 #include "input/line_editor.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "platform/plain_file.hpp"
+#include "platform/user_file.hpp"
 #include "screen/box.hpp"
 
 namespace tools {
@@ -84,30 +86,6 @@ class InfoWindow {
 
   private:
     screen::TextWindow* window_ = nullptr;
-};
-
-// A file being written under a temporary name; removed unless it was put in place.
-class PendingFile {
-  public:
-    ~PendingFile() { Discard(); }
-    OsError Create(std::string_view directory) { return platform::CreateTemporaryIn(directory, file_, path_); }
-    const platform::PlainFile& File() const { return file_; }
-    // Closes the file and renames it to target.
-    OsError PutInPlace(std::string_view target) {
-        OsError error = file_.Close();
-        if (error == OsError::NoError) error = platform::RenameInto(path_, target);
-        if (error == OsError::NoError) path_.clear();
-        return error;
-    }
-    void Discard() {
-        file_.Close();
-        if (!path_.empty()) platform::DiscardFile(path_);
-        path_.clear();
-    }
-
-  private:
-    platform::PlainFile file_;
-    std::string path_;
 };
 
 std::string ResolvedDirectory(std::string_view typed) {
@@ -254,8 +232,11 @@ int SplitInto(std::string_view fileName, const SplitRequest& request) {
             screen::MessageBox(" '%s' is the file to split ! ", piecePath.c_str());
             return 1;
         }
-        PendingFile piece;
-        if (piece.Create(destination) != OsError::NoError) {
+        // The source stays, so a piece goes at the system's pace; one on a diskette is on it
+        // before the next disk is asked for. A read-only piece of an earlier split stays as it is.
+        platform::FileReplacement piece;
+        const platform::Flush flush = removable ? platform::Flush::OnCommit : platform::Flush::BySystem;
+        if (platform::IsReadOnlyFile(piecePath) || piece.Open(piecePath, flush) != OsError::NoError) {
             screen::MessageBox("File open error %s \n", piecePath.c_str());
             return 1;
         }
@@ -268,7 +249,7 @@ int SplitInto(std::string_view fileName, const SplitRequest& request) {
         const PieceEnd end = FillPiece(source, piece.File(), pieceSize - headerHere, buffer.get(), copied, readFull, watch);
         if (end == PieceEnd::Failed) return 1;
         if (end == PieceEnd::Cancelled) return 0;
-        if (piece.PutInPlace(piecePath) != OsError::NoError) {
+        if (piece.Commit() != OsError::NoError) {
             screen::MessageBox("Write Error");
             return 1;
         }
@@ -412,8 +393,12 @@ int BuildInto(std::string_view pieceName, std::string_view destination) {
     }
     const std::string directory = destination.empty() ? platform::CurrentDirectory() : ResolvedDirectory(destination);
     const std::string target = platform::JoinPath(directory, header.name);
-    PendingFile rebuilt;
-    if (!IsDirectoryPath(directory) || rebuilt.Create(directory) != OsError::NoError) {
+    // The pieces are deleted after the build: the rebuilt file must be on the disk first. Pieces on a
+    // diskette stay. A read-only file of the target's name stays as it is.
+    platform::FileReplacement rebuilt;
+    const platform::Flush flush = pieces.removable ? platform::Flush::BySystem : platform::Flush::OnCommit;
+    if (!IsDirectoryPath(directory) || platform::IsReadOnlyFile(target) ||
+        rebuilt.Open(target, flush) != OsError::NoError) {
         screen::MessageBox("File open error %s \n", target.c_str());
         return 1;
     }
@@ -430,8 +415,8 @@ int BuildInto(std::string_view pieceName, std::string_view destination) {
             screen::MessageBox(" '%s' is a piece of the file ! ", target.c_str());
             return 1;
         }
-        platform::SetOpenFileModified(rebuilt.File(), modified);
-        if (rebuilt.PutInPlace(target) == OsError::NoError) {
+        platform::SetOpenFileTime(rebuilt.File().Get(), modified);
+        if (rebuilt.Commit() == OsError::NoError) {
             if (!pieces.removable) {
                 for (auto it = pieces.used.rbegin(); it != pieces.used.rend(); ++it) platform::DeleteFile(*it);
             }

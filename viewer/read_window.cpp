@@ -4,20 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text.hpp"
+
 namespace viewer {
 
 namespace {
 
 bool Continuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
-}
-
-// Length of the UTF-8 sequence a lead byte starts (1 for anything that is no lead byte).
-std::size_t SequenceLength(unsigned char c) {
-    if (c >= 0xC2 && c <= 0xDF) return 2;
-    if (c >= 0xE0 && c <= 0xEF) return 3;
-    if (c >= 0xF0 && c <= 0xF4) return 4;
-    return 1;
 }
 
 // How many bytes before `from` the character holding it begins (0 when `from` starts one).
@@ -29,7 +23,7 @@ std::size_t StepsBackToCharacter(platform::ContentFile& file, std::uint64_t from
     if (got < room + 1 || !Continuation(before[room])) return 0;
     for (std::size_t k = 1; k <= room; ++k) {
         const unsigned char c = before[room - k];
-        if (!Continuation(c)) return SequenceLength(c) > k ? k : 0;
+        if (!Continuation(c)) return platform::Utf8SequenceLength(c) > k ? k : 0;
     }
     return 0;
 }
@@ -40,7 +34,7 @@ std::size_t MissingAtEnd(const std::vector<char>& data) {
     for (std::size_t k = 1; k <= 3 && k <= n; ++k) {
         const auto c = static_cast<unsigned char>(data[n - k]);
         if (!Continuation(c)) {
-            const std::size_t length = SequenceLength(c);
+            const std::size_t length = platform::Utf8SequenceLength(c);
             return length > k ? length - k : 0;
         }
     }

@@ -49,9 +49,10 @@ const KeywordColouring& KeywordStage() {
     return gKeywordColouring;
 }
 
-void ColourRow(const DisplayRow& row, const RowPaint& paint, std::vector<std::uint8_t>& attrs) {
+void ColourRow(const DisplayRow& row, const RowPaint& paint, std::vector<std::uint8_t>& attrs,
+               int& inComment) {
     attrs.assign(row.cells.size(), paint.base);
-    if (gKeywordColouring.colour) gKeywordColouring.colour(row, attrs, paint.base);
+    if (gKeywordColouring.colour) gKeywordColouring.colour(row, attrs, paint.base, inComment);
     HighlightMatches(row, paint, attrs);
 }
 
@@ -63,11 +64,11 @@ Interior InteriorOf(const screen::TextWindow& window) {
 }
 
 void PaintRow(const screen::TextWindow& window, int row, const DisplayRow& cells, int leftColumn,
-              const RowPaint& paint) {
+              const RowPaint& paint, int& inComment) {
     const Interior in = InteriorOf(window);
     if (row < 0 || row >= in.height) return;
     static thread_local std::vector<std::uint8_t> attrs;
-    ColourRow(cells, paint, attrs);
+    ColourRow(cells, paint, attrs, inComment);
     const int screenRow = in.top + row;
     const int size = static_cast<int>(cells.cells.size());
     for (int i = 0; i < in.width; ++i) {

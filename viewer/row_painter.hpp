@@ -16,11 +16,16 @@ namespace viewer {
 
 // The keyword stage: the colouring of a file's type is loaded when the viewer opens the file and
 // released when it ends; in between `colour` colours the cells of each row in place (attrs holds
-// one attribute per cell, all the base colour when it is called). Unset hooks do nothing.
+// one attribute per cell, all the base colour when it is called), starting in the block-comment
+// state inComment and leaving in it the state at the row's end. When `tracksComments` says so,
+// `stateAfter` gives the state at the end of the bytes above the first row. Unset hooks do nothing.
 struct KeywordColouring {
     void (*load)(const std::string& fileName) = nullptr;
     void (*release)() = nullptr;
-    void (*colour)(const DisplayRow& row, std::vector<std::uint8_t>& attrs, std::uint8_t base) = nullptr;
+    void (*colour)(const DisplayRow& row, std::vector<std::uint8_t>& attrs, std::uint8_t base,
+                   int& inComment) = nullptr;
+    bool (*tracksComments)() = nullptr;
+    int (*stateAfter)(std::string_view above) = nullptr;
 };
 void SetKeywordColouring(const KeywordColouring& stage);
 const KeywordColouring& KeywordStage();
@@ -32,13 +37,14 @@ struct RowPaint {
     std::uint8_t highlight = 0;
 };
 
-// The attributes of a row's cells after every stage.
-void ColourRow(const DisplayRow& row, const RowPaint& paint, std::vector<std::uint8_t>& attrs);
+// The attributes of a row's cells after every stage; inComment is carried from the row before.
+void ColourRow(const DisplayRow& row, const RowPaint& paint, std::vector<std::uint8_t>& attrs,
+               int& inComment);
 
 // Draws the row into interior row `row` (0-based) of the window, starting with the cell at
 // leftColumn; the rest of the row is blank in the base colour. Nothing is pushed to the screen.
 void PaintRow(const screen::TextWindow& window, int row, const DisplayRow& cells, int leftColumn,
-              const RowPaint& paint);
+              const RowPaint& paint, int& inComment);
 
 // Interior of a window: frameless windows use all their cells.
 struct Interior {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "input/form.hpp"
@@ -30,6 +31,7 @@ constexpr int CTRL_I = 0x409;
 constexpr int ALT_F = 0x121;
 constexpr int CTRL_F2 = 0x15F;
 constexpr std::uint64_t kSearchLead = 800;
+constexpr std::uint64_t kCommentLookBack = 65536;  // bytes above the screen read for a block comment
 
 constexpr const char* kKeyBar =
     " ^1Help   ^2Wrap   ^3      ^4Hex   ^5Filter^6        ^7Search ^8        ^9PullDn  ^1^0Quit";
@@ -128,6 +130,7 @@ class ViewSession {
     bool OpenWindows();
     void CloseWindows();
     void FormatRows();
+    int CommentStateAtTop();
     void Paint();
     void WriteStatus();
     void WriteSearchBar();
@@ -169,12 +172,13 @@ class ViewSession {
     screen::TextWindow* text_ = nullptr;
     screen::TextWindow* bottomBar_ = nullptr;
     screen::TextWindow* previous_ = nullptr;
-    screen::MouseArea* previousAreas_ = nullptr;
     std::vector<screen::MouseArea> areas_;
     int layoutCols_ = 0;
     int layoutRows_ = 0;
 
     std::vector<DisplayRow> rows_;
+    int topComment_ = 0;          // block-comment state at the start of the first row
+    std::vector<char> lookBack_;  // the bytes above the first row when they lie before the window
     bool redraw_ = true;
     bool opened_ = false;
 };
@@ -241,6 +245,21 @@ void ViewSession::FormatRows() {
             pos = ScanTextRow(Bytes(), pos, rules, &row);
         }
     }
+    topComment_ = CommentStateAtTop();
+}
+
+// The comment state at the first row, read from at most kCommentLookBack bytes above it: the
+// window's own bytes when they reach that far, else read from the file. A comment opened farther
+// up is not followed.
+int ViewSession::CommentStateAtTop() {
+    const KeywordColouring& stage = KeywordStage();
+    if (hex_ || !stage.stateAfter || !stage.tracksComments || !stage.tracksComments()) return 0;
+    const std::uint64_t top = TopOffset();
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(top, kCommentLookBack));
+    if (top_ >= wanted) return stage.stateAfter(Bytes().substr(top_ - wanted, wanted));
+    lookBack_.resize(wanted);
+    const std::size_t got = file_.ReadAt(top - wanted, lookBack_.data(), wanted);
+    return stage.stateAfter(std::string_view(lookBack_.data(), got));
 }
 
 void ViewSession::Paint() {
@@ -251,8 +270,12 @@ void ViewSession::Paint() {
     paint.highlight = screen::Colour(screen::ColourSlot::pulldown);
     screen::LockScreen(0, -1);
     screen::HidePointer();
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        PaintRow(*text_, static_cast<int>(i), rows_[i], hOffset_, paint);
+    // Block comments run on from row to row; a hexadecimal row stands alone.
+    int inComment = topComment_;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (hex_) inComment = 0;
+        PaintRow(*text_, static_cast<int>(i), rows_[i], hOffset_, paint, inComment);
+    }
     const Interior in = InteriorOf(*text_);
     if (screen::RefreshDeferred() == 0)
         screen::ShowRect(in.left, in.top, in.width, static_cast<int>(rows_.size()));
@@ -590,7 +613,10 @@ int ViewSession::Run(const std::string* searchText) {
     } else {
         Fill(0, FillKind::LineCompletion);
     }
-    if (!host_) previousAreas_ = screen::Mouse().areas;
+    // The viewer's own screen installs its areas on every pass; the guard gives the caller's table
+    // back at the end.
+    std::optional<screen::MouseAreaGuard> callerAreas;
+    if (!host_) callerAreas.emplace(screen::Mouse().areas);
     result_ = kViewDone;
     bool done = false;
     while (!done) {
@@ -612,7 +638,6 @@ int ViewSession::Run(const std::string* searchText) {
         if (placement_ == kDrawOnce) break;
         done = Act(ReadViewerKey());
     }
-    if (!host_) screen::InstallMouseAreas(previousAreas_);
     return result_;
 }
 

@@ -9,9 +9,15 @@
 #include "editor/editor_menus.hpp"
 #include "editor/search.hpp"
 #include "editor/text_buffer.hpp"
+#include "exec/history.hpp"
+#include "exec/panel_runs.hpp"
+#include "frame/program_output.hpp"
 #include "frame/settings.hpp"
+#include "frame/startup.hpp"
 #include "frame/setup_dialogs.hpp"
 #include "input/keys.hpp"
+#include "input/line_editor.hpp"
+#include "platform/output_pipe.hpp"
 #include "screen/mouse.hpp"
 #include "screen/video.hpp"
 #include "tests/support/screen_test.hpp"
@@ -120,6 +126,45 @@ TEST_F(EditorTest, LineCommands) {
         WriteFile(path_, c.text);
         EXPECT_EQ(Edit(SaveAndLeave(c.keys)), 1);
         EXPECT_EQ(ReadFile(path_), c.saved);
+    }
+}
+
+// A line of 6000 characters is shown as a piece of 4000 that ends in ten blanks and the rest; the
+// blanks lie inside the line, so editing the piece keeps them wherever the typing went.
+TEST_F(EditorTest, EditingAPieceOfALongLineKeepsItsBlanks) {
+    const std::string piece = std::string(3990, 'a') + std::string(10, ' ');
+    const std::string rest = std::string(2000, 'b') + "\nend\n";
+    const auto with = [&](std::string changed) { return changed + rest; };
+    std::string typedInBlanks = piece;
+    typedInBlanks.insert(3992, "Y");
+    std::string overwrittenBlank = piece;
+    overwrittenBlank[3992] = 'Y';
+    // The last column of the piece, 7 back (2 blanks in), and a Y.
+    const auto yAmongBlanks = [](std::vector<int> keys) {
+        keys.push_back(END);
+        keys.insert(keys.end(), 7, LEFT);
+        keys.push_back('Y');
+        return keys;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        std::string saved;
+    } cases[] = {
+        {"typed at the start of a full piece", {HOME, 'X'}, with("X" + piece)},
+        {"deleted at the start", {HOME, DEL}, with(piece.substr(1))},
+        {"typed among the blanks", yAmongBlanks({}), with(typedInBlanks)},
+        {"overwritten among the blanks", yAmongBlanks({INS}), with(overwrittenBlank)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path_, piece + rest);
+        EXPECT_EQ(Edit(SaveAndLeave(c.keys)), 1);
+        const std::string saved = ReadFile(path_);
+        EXPECT_EQ(saved.size(), c.saved.size());
+        EXPECT_TRUE(saved == c.saved) << "first difference at byte "
+                                      << std::mismatch(saved.begin(), saved.end(), c.saved.begin(), c.saved.end()).first -
+                                             saved.begin();
     }
 }
 
@@ -457,11 +502,12 @@ using namespace input;
 using namespace editor;
 
 // The command processor is a script that records the command it was given, so the tests see what
-// the editor runs without depending on the programs installed.
+// the editor runs without depending on the programs installed. Commands wait for a key afterwards.
 class EditorCommandTest : public EditorTest {
   protected:
     void SetUp() override {
         EditorTest::SetUp();
+        frame::Setup().options[3] = 1;  // "Wait after command execution on a key"
         recorded_ = dir_ / "recorded.txt";
         const std::string script = dir_ / "shell.sh";
         // Help pages are only recorded: the page itself is no business of the test.
@@ -470,8 +516,11 @@ class EditorCommandTest : public EditorTest {
         chmod(script.c_str(), 0755);
         setenv("COMSPEC", script.c_str(), 1);
         cwd_ = std::filesystem::current_path();
+        ASSERT_TRUE(frame::StartProgramOutput());
     }
     void TearDown() override {
+        platform::StopOutputPipe();
+        input::SetHistoryHooks(nullptr, nullptr);
         unsetenv("COMSPEC");
         std::filesystem::current_path(cwd_);
         EditorTest::TearDown();
@@ -505,30 +554,69 @@ class EditorCommandTest : public EditorTest {
 
 TEST_F(EditorCommandTest, ExecuteLineAndHelpOnWord) {
     const std::string out = dir_ / "out.txt";
-    WriteFile(path_, "echo hi > '" + out + "'\nman x$y\n");
-    // Alt-X runs the line, a key ends the wait; Ctrl-F1 on "x$y" asks man for the word, quoted.
-    EXPECT_EQ(Steps({{kAltX}, {RETURN}, {DOWN, RIGHT, RIGHT, RIGHT, RIGHT, CTRL_F1}, {RETURN}, {ESC}}), 0);
+    WriteFile(path_, "echo hi > '" + out + "'\nman -k\n");
+    // Alt-X runs the line, a key ends the wait; Ctrl-F1 on "-k" asks man for the page of that
+    // name, quoted and after "--", so that it is no option.
+    EXPECT_EQ(Steps({{kAltX}, {RETURN}, {DOWN, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, CTRL_F1}, {RETURN}, {ESC}}), 0);
     EXPECT_EQ(ReadFile(out), "hi\n");
-    EXPECT_EQ(ReadFile(recorded_), "echo hi > '" + out + "'\nman 'x$y'\n");
+    EXPECT_EQ(ReadFile(recorded_), "echo hi > '" + out + "'\nman -- '-k'\n");
 }
 
 TEST_F(EditorCommandTest, CommandMode) {
+    exec::InstallRunHooks();
     WriteFile(path_, "one\ntwo\nthree\nfour two\n");
     const std::vector<int> start = {kAltF, 'C'};  // File > Command mode
-    EXPECT_EQ(Steps({start,
-                     Typed("3"),
-                     Typed("/two"),
-                     Typed("cd " + dir_.Path().string()),
-                     Typed("touch made~nswp"),
-                     {RETURN}},
+    EXPECT_EQ(Steps({start, Typed("3"), Typed("/two"), Typed("cd " + dir_.Path().string()),
+                     Typed("touch made"), {RETURN}, Typed("echo captured in the window~nswp")},
                     [this] {
-                        EXPECT_EQ(Console().Text(44, 0, 16), "Line 4     Row 6") << Dump();
-                        Keys({ESC});
+                        // The captured run writes into the cleared text window and waits there.
+                        EXPECT_TRUE(Shows(0, 1, {"captured in the window" + std::string(58, ' '),
+                                                 std::string(80, ' ')}))
+                            << Dump();
+                        EXPECT_NE(Console().Text(0, 23, 80).find("Press any key !"), std::string::npos) << Dump();
+                        Keys({RETURN});
+                        AtNextWait([this] {
+                            // The editor's screen is back.
+                            EXPECT_TRUE(Shows(0, 1, {"three ", "four two "})) << Dump();
+                            EXPECT_EQ(Console().Text(44, 0, 16), "Line 4     Row 6") << Dump();
+                            Keys({ESC});
+                        });
                     }),
               0);
     EXPECT_EQ(std::filesystem::current_path(), dir_.Path());
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "made"));
-    EXPECT_EQ(ReadFile(recorded_), "touch made\n");
+    // "cd" is carried out by the program; the marker stays out of what runs and of the history.
+    EXPECT_EQ(ReadFile(recorded_), "touch made\necho captured in the window\n");
+    const exec::History stored = exec::LoadHistory();
+    std::vector<std::string> history;
+    for (const exec::HistoryEntry& entry : stored.Entries()) history.push_back(entry.text);
+    EXPECT_EQ(history, (std::vector<std::string>{"cd " + dir_.Path().string(), "touch made",
+                                                 "echo captured in the window"}));
+}
+
+// `quilldeck FILE`: only the editor runs, and its commands reach the history file all the same.
+TEST_F(EditorCommandTest, StartedWithAFileTheCommandsReachTheHistory) {
+    input::SetHistoryHooks(nullptr, nullptr);
+    testsupport::TempDir qd("qd-editor-start");
+    setenv("QD", qd.Path().c_str(), 1);
+    const std::string out = dir_ / "out.txt";
+    WriteFile(path_, "text\n");
+    // The menu of the full start reads its letter at a wait of its own; the settings made at the
+    // start wait for a key after the command.
+    Chain({{kAltF}, {'C'}, Typed("echo started > '" + out + "'"), {RETURN}}, 0, [this] { Keys({ESC}); });
+    std::filesystem::current_path(dir_.Path());
+    const char* args[] = {"quilldeck", "notes.txt", nullptr};
+    const int result = frame::RunProgram(2, const_cast<char**>(args), [](int, int, const std::string*, const std::string*) {
+        ADD_FAILURE() << "the panels ran";
+        return 0;
+    });
+    unsetenv("QD");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(out), "started\n");
+    EXPECT_EQ(exec::HistoryPath().rfind(qd.Path().string(), 0), 0u);  // beside the settings file
+    const exec::History stored = exec::LoadHistory();
+    ASSERT_EQ(stored.Entries().size(), 1u);
+    EXPECT_EQ(stored.Entries()[0].text, "echo started > '" + out + "'");
 }
 
 TEST_F(EditorCommandTest, QdeditLoadsIntoTheRing) {

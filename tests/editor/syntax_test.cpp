@@ -147,7 +147,8 @@ TEST(ViewerColouringTest, TheViewersRowsTakeTheKeywordColours) {
     row.cells = U"\u00e9 int x";
     row.used = static_cast<int>(row.cells.size());
     std::vector<std::uint8_t> attrs(row.cells.size(), 0x17);
-    stage.colour(row, attrs, 0x17);
+    int inComment = 0;
+    stage.colour(row, attrs, 0x17, inComment);
     EXPECT_EQ(attrs, (std::vector<std::uint8_t>{0x17, 0x17, 0x1B, 0x1B, 0x1B, 0x17, 0x17}));
     stage.release();
     viewer::SetKeywordColouring({});

@@ -52,6 +52,40 @@ int FilesIn(const std::filesystem::path& dir) {
     return count;
 }
 
+// Runs fn with writes past limit bytes failing as on a full disk (SIGXFSZ ignored, so the write
+// fails with EFBIG instead of ending the process).
+template <typename Fn>
+auto WithFileSizeLimit(rlim_t limit, Fn fn) {
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const auto result = fn();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+    return result;
+}
+
+// Runs fn in a child process as the user nobody, for whom permissions hold as they do for users
+// (root passes them all); true when fn returned true there.
+template <typename Fn>
+bool AsNobody(Fn fn) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        _exit(fn() ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class TextBufferTest : public testsupport::ScreenTest {
   protected:
     void SetUp() override {
@@ -233,22 +267,101 @@ TEST_F(TextBufferTest, SaveUnderAFileSizeLimitKeepsTheOriginal) {
     WriteFile(path, original);
     EditedFile& file = Load(path);
     SetText(*file.lines->next, std::string(3900, 'n'));
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limit = saved;
-    limit.rlim_cur = 3500;
-    setrlimit(RLIMIT_FSIZE, &limit);
     ExpectMessage(" Write error ! ");
-    const int result = Save(file);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(WithFileSizeLimit(3500, [&] { return Save(file); }), 1);
     EXPECT_EQ(ReadFile(path), original);
     EXPECT_EQ(FilesIn(dir_.Path()), 1);
+}
+
+// The lines of file from the first on marked as the block.
+void MarkAll(EditedFile& file) {
+    for (TextLine* line = file.lines->next; line; line = line->next) line->lineFlags |= kLineMarked;
+}
+
+TEST_F(TextBufferTest, BlockWriteUnderAFileSizeLimitOrOntoAReadOnlyFileLosesNothing) {
+    const std::string source = dir_ / "source.txt";
+    WriteFile(source, std::string(3900, 'n') + "\n");
+    EditedFile& file = Load(source);
+    MarkAll(file);
+    const std::string target = dir_ / "target.txt";
+    WriteFile(target, "keep\n");
+    const std::string fresh = dir_ / "fresh.txt";
+    ExpectMessage(" Write error ! ");
+    EXPECT_EQ(WithFileSizeLimit(3500, [&] { return WriteBlockFile(target, file.lines->next); }), 1);
+    ExpectMessage(" Write error ! ");
+    EXPECT_EQ(WithFileSizeLimit(3500, [&] { return WriteBlockFile(fresh, file.lines->next); }), 1);
+    EXPECT_EQ(ReadFile(target), "keep\n");
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    // A read-only file is refused as a save refuses it, though its directory would allow a new one.
+    chmod(target.c_str(), 0444);
+    ExpectMessage("File Open Error, Access denied");
+    EXPECT_EQ(WriteBlockFile(target, file.lines->next), 1);
+    EXPECT_EQ(ReadFile(target), "keep\n");
+    EXPECT_EQ(FilesIn(dir_.Path()), 2);
+    chmod(target.c_str(), 0644);
+    EXPECT_EQ(WriteBlockFile(target, file.lines->next), 0);
+    EXPECT_EQ(ReadFile(target), std::string(3900, 'n') + "\n");
+}
+
+// Where no second name can be made for the file, the backup is a copy: here a set-user-id file of
+// another user, which the kernel's hard-link protection keeps others from linking. A copy that
+// fails, on a full disk or onto an old backup that cannot be replaced, stops the save: the file
+// keeps its content and the old backup stays.
+TEST_F(TextBufferTest, BackupByCopyAndItsFailuresLoseNothing) {
+    std::ifstream protection("/proc/sys/fs/protected_hardlinks");
+    int protectedLinks = 0;
+    protection >> protectedLinks;
+    if (geteuid() != 0 || protectedLinks != 1) GTEST_SKIP() << "needs root and protected hard links";
+    frame::Setup().options[7] = 1;
+    const std::string old = std::string(3000, 'o') + "\n";
+    const std::string path = dir_ / "notes.txt";
+    const std::string backup = dir_ / "notes.bak";
+    // Root's files, made anew (a file nobody saved belongs to nobody).
+    const auto rootFile = [](const std::string& name, std::string_view data) {
+        std::filesystem::remove(name);
+        WriteFile(name, data);
+    };
+    const auto prepare = [&](mode_t directoryMode) {
+        ClearRing();
+        rootFile(path, old);
+        chmod(path.c_str(), 04666);
+        chmod(dir_.Path().c_str(), directoryMode);
+        EditedFile& file = Load(path);
+        SetText(*file.lines->next, "new");
+        return &file;
+    };
+    struct stat before {};
+
+    EditedFile* file = prepare(0777);
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    EXPECT_TRUE(AsNobody([&] { return Save(*file) == 0 && !HasFailure(); }));
+    EXPECT_EQ(ReadFile(path), "new\n");
+    EXPECT_TRUE(ReadFile(backup) == old);
+    struct stat copy {};
+    ASSERT_EQ(stat(backup.c_str(), &copy), 0);
+    EXPECT_NE(copy.st_ino, before.st_ino);  // a copy, not the old file under a second name
+
+    // The old file does not fit under the limit, the new text would.
+    rootFile(backup, "older backup\n");
+    file = prepare(0777);
+    EXPECT_TRUE(AsNobody([&] {
+        ExpectMessage("Backupfile Error");
+        return WithFileSizeLimit(1000, [&] { return Save(*file); }) == 1 && !HasFailure();
+    }));
+    EXPECT_TRUE(ReadFile(path) == old);
+    EXPECT_EQ(ReadFile(backup), "older backup\n");
+    EXPECT_EQ(FilesIn(dir_.Path()), 2);
+
+    // The old backup belongs to root in a sticky directory: nobody may not replace it.
+    file = prepare(01777);
+    EXPECT_TRUE(AsNobody([&] {
+        ExpectMessage("Backupfile Error");
+        return Save(*file) == 1 && !HasFailure();
+    }));
+    chmod(dir_.Path().c_str(), 0755);
+    EXPECT_TRUE(ReadFile(path) == old);
+    EXPECT_EQ(ReadFile(backup), "older backup\n");
+    EXPECT_EQ(FilesIn(dir_.Path()), 2);
 }
 
 TEST_F(TextBufferTest, SaveIntoAReadOnlyDirectoryKeepsTheOriginal) {

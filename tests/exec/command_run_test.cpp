@@ -259,6 +259,33 @@ TEST_F(CommandRunTest, F3RunsTheViewerProgramWithTheNameQuoted) {
 namespace exec {
 namespace {
 
+TEST_F(CommandRunTest, AllWindowsOffRunsAChoiceOfTheHistoryAndAppendsNoName) {
+    AddToHistory("touch from-history");
+    Then([this] { Keys({frame::keys::CTRL_O}); });
+    // Ctrl-J adds no current name with the panels off: the line stays empty.
+    Then([this] { Keys({frame::keys::CTRL_J}); });
+    Then([this] {
+        const std::string& text = Console().UserText();
+        EXPECT_EQ(text.substr(text.rfind('>'), 2), ">\r") << text;
+        Keys({frame::keys::ALT_F8});
+    });
+    Then([this] {
+        EXPECT_FALSE(Console().UserScreenShown());
+        EXPECT_NE(Dump().find(" Select text "), std::string::npos) << Dump();
+        Keys({RETURN});
+    });
+    Then([this] {
+        EXPECT_TRUE(Exists("from-history"));
+        EXPECT_TRUE(Console().UserScreenShown());
+        EXPECT_NE(Console().UserText().find(dir_.Path().string() + ">touch from-history\r"), std::string::npos)
+            << Console().UserText();
+        Keys({RETURN, frame::keys::CTRL_O});
+    });
+    ThenQuit();
+    RunPanels();
+    EXPECT_EQ(LoadHistory().Entries().size(), 1u);
+}
+
 TEST_F(CommandRunTest, AllWindowsOffRunsCommandsOnTheUserScreenUntilCtrlO) {
     Then([this] { Keys({frame::keys::CTRL_O}); });
     Then([this] {

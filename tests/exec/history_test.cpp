@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "frame/settings.hpp"
@@ -59,6 +61,8 @@ TEST(HistoryTest, TheReaderStopsAtABadRecordKeepingTheEarlierOnes) {
         {good + Record(std::string(300, 'z')), {"ls -l", "make"}},
         {good + Record(std::string("a\0b", 3)) + Record("after"), {"ls -l", "make"}},
         {huge, {"x"}},
+        // An empty record holds no command: it is passed over.
+        {good + Record("") + Record("after"), {"ls -l", "make", "after"}},
         {"\x01", {}},
     };
     for (const ReadCase& c : cases) EXPECT_EQ(Texts(History::Parse(c.bytes)), c.texts);
@@ -113,6 +117,36 @@ TEST_F(SelectFromHistoryTest, DelRemovesFromTheFileAndReturnChoosesTheNewestByDe
     EXPECT_EQ(Texts(LoadHistory()), (std::vector<std::string>{"first", "third"}));
     AtNextWait([this] { Keys({input::ESC}); });
     EXPECT_FALSE(SelectFromHistory(false).has_value());
+}
+
+TEST_F(SelectFromHistoryTest, WithEditingTheEditedLineIsKeptAndAnEmptiedOneNever) {
+    testsupport::TempDir dir("qd-history-edit");
+    frame::SetSettingsPath(dir / "quilldeck.SET");
+    struct EditCase {
+        std::vector<int> keys;  // in "Command :", after the choice of "second"
+        std::optional<std::string> result;
+        std::vector<std::string> texts;
+    };
+    const EditCase cases[] = {
+        {{input::RETURN}, "second", {"first", "third", "second"}},
+        {{input::END, 'x', input::RETURN}, "secondx", {"first", "second", "third", "secondx"}},
+        {{input::END, 'x', input::ESC}, std::nullopt, {"first", "second", "third", "secondx"}},
+        {{input::ALT_D, input::RETURN}, std::nullopt, {"first", "second", "third"}},
+        {{input::ALT_D, ' ', input::ESC}, std::nullopt, {"first", "second", "third"}},
+    };
+    for (const EditCase& c : cases) {
+        std::filesystem::remove(HistoryPath());
+        for (const char* line : {"first", "second", "third"}) AddToHistory(line);
+        AtNextWait([this, &c] {
+            Keys({input::UP, input::RETURN});
+            AtNextWait([this, &c] {
+                EXPECT_NE(Dump().find("Command :"), std::string::npos) << Dump();
+                for (int key : c.keys) Keys({key});
+            });
+        });
+        EXPECT_EQ(SelectFromHistory(true), c.result);
+        EXPECT_EQ(Texts(LoadHistory()), c.texts);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "input/keys.hpp"
 #include "platform/file_system.hpp"
 #include "tests/fileops/fileops_test.hpp"
+#include "tests/support/file_size_limit.hpp"
 
 namespace {
 

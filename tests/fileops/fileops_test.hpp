@@ -2,9 +2,7 @@
 // settings options chosen per test, and small readers of what ended up on disk.
 #pragma once
 
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 
 #include "fileops/copy.hpp"
 #include "frame/settings.hpp"
+#include "tests/support/scratch_mount.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -101,50 +100,6 @@ class FileOpsTest : public ScreenTest {
   private:
     int stepsLeft_ = 0;
     frame::SetupRecord saved_{};
-};
-
-// A tmpfs mounted inside a temporary directory, for a second file system or a read-only one; only
-// when the tests run as root and mounting is allowed.
-class ScratchMount {
-  public:
-    explicit ScratchMount(const std::string& point, bool readOnly = false) : point_(point) {
-        std::filesystem::create_directories(point_);
-        if (geteuid() != 0) return;
-        mounted_ = mount("qd-test", point_.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=64m") == 0;
-    }
-    ~ScratchMount() {
-        if (mounted_) umount2(point_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-
-  private:
-    std::string point_;
-    bool mounted_ = false;
-};
-
-// A file-size limit on this process while it lives, with SIGXFSZ ignored: a write past it fails as
-// on a full disk.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &before_);
-        struct rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        sigaction(SIGXFSZ, &before_, nullptr);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    struct rlimit saved_ {};
-    struct sigaction before_ {};
 };
 
 }  // namespace testsupport

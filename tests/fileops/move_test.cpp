@@ -14,6 +14,7 @@
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "tests/fileops/fileops_test.hpp"
+#include "tests/support/file_size_limit.hpp"
 
 namespace {
 

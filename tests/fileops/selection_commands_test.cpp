@@ -1,77 +1,12 @@
 // The selected-entries commands in the running panels: F5, F6 and F8 with entries selected, and F5
 // on a directory, keys in, the lists on the screen and the files on disk afterwards.
-#include <functional>
-
-#include "companions/companion_files.hpp"
 #include "fileops/delete.hpp"
-#include "fileops/entry_commands.hpp"
-#include "frame/panel_run.hpp"
-#include "frame/startup.hpp"
-#include "input/keys.hpp"
-#include "platform/drives.hpp"
-#include "tests/fileops/fileops_test.hpp"
+#include "tests/fileops/selection_panels.hpp"
 
 namespace {
 
 using namespace input;
-using testsupport::FileOpsTest;
-
-class SelectionCommandsTest : public FileOpsTest {
-  protected:
-    void SetUp() override {
-        FileOpsTest::SetUp();
-        saved_ = platform::CurrentDirectory();
-        Write("src/tree/.config/x", "x");
-        Write("src/tree/own", "own");
-        Write("src/a.txt", "a");
-        Write("src/b.txt", "b");
-        Write("src/c.txt", "c");
-        dir_.Directory("dst");
-        frame::Setup().options[1] = 1;
-        frame::Setup().panelLayout = 3;
-        left_ = Path("src");
-        right_ = Path("dst");
-        fileops::DestinationBuffer().clear();
-        frame::SetSettingsPath(settings_ / "quilldeck.SET");
-        frame::InstallMissingCompanions(settings_ / "quilldeck.SET");
-    }
-    void TearDown() override {
-        platform::SetCurrentDirectory(saved_);
-        FileOpsTest::TearDown();
-    }
-    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
-    void ThenAnswer(const std::string& text, std::vector<int> keys) {
-        Then([this, text, keys] { Expect(text, keys); });
-    }
-    void ThenType(const std::string& text) {
-        Then([this, text] {
-            Type(text);
-            Keys({RETURN});
-        });
-    }
-    void RunAndQuit() {
-        Then([this] { Keys({ESC}); });
-        ThenAnswer(" Exit QUILLDECK ? ", {'y'});
-        Steps(std::move(steps_));
-        EXPECT_EQ(frame::PanelRun(frame::kInitialRunMode, 3, &left_, &right_), 27);
-    }
-    // The name column of a list, rows 1 to 8.
-    std::string ListNames(int col) {
-        std::string names;
-        for (int row = 1; row <= 8; ++row) names += Console().Text(col, row, 12) + "|";
-        return names;
-    }
-    bool LeftShows(const std::string& name) { return ListNames(1).find(name) != std::string::npos; }
-    bool RightShows(const std::string& name) { return ListNames(41).find(name) != std::string::npos; }
-
-    testsupport::TempDir settings_{"qd-settings"};
-    std::string left_;
-    std::string right_;
-
-  private:
-    std::vector<std::function<void()>> steps_;
-    std::string saved_;
-};
+using testsupport::SelectionCommandsTest;
 
 TEST_F(SelectionCommandsTest, F5F6AndF8OnTheSelection) {
     SetOption(fileops::kOptionConfirmDelete, true);

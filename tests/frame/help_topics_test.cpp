@@ -73,6 +73,13 @@ TEST_F(HelpTopicsTest, DialogsOfTheCommandsShowTheirTopics) {
     ThenHelpShows(69);
     Then([this] { Keys({ESC}); });
     ThenHelpShows(500);
+    // Directory > Compare files and File differences on the selected a.txt.
+    Then([this] { Keys({DOWN, INS, frame::keys::ALT_R, 'f'}); });
+    ThenHelpShows(89);
+    Then([this] { Keys({ESC}); });
+    Then([this] { Keys({frame::keys::ALT_R, 'i'}); });
+    ThenHelpShows(90);
+    Then([this] { Keys({ESC}); });
     Then([this] { Keys({ESC}); });
     ThenHelpShows(60);
     Then([this] { Keys({'y'}); });

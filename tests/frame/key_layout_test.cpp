@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/commands.hpp"
+#include "frame/panel_menus.hpp"
 #include "frame/settings.hpp"
 #include "input/keys.hpp"
 #include "tests/support/screen_test.hpp"
@@ -126,9 +127,11 @@ TEST_F(KeyLayoutTest, KeysWithoutDialogs) {
         {PAD_PLUS, On::File, false, false, 's'},
         {PAD_MINUS, On::File, false, false, 'u'},
         {PAD_STAR, On::File, false, false, '-'},
-        // Alt plus a letter is a quick search, unless the letter opens a menu of the bar.
+        // Alt plus a letter is a quick search, unless the letter opens a menu of the bar or has
+        // a command of its own (Alt-F is both: the menu bar has it).
         {0x123 /* Alt-H */, On::File, false, false, kCmdQuickSearch},
-        {ALT_C, On::File, false, false, kCmdQuickSearch},
+        {0x116 /* Alt-U */, On::File, false, false, kCmdQuickSearch},
+        {ALT_C, On::File, false, false, ALT_C},
         {ALT_F, On::File, false, false, ALT_F},
         {ALT_N, On::File, false, false, ALT_N},
         {ALT_T, On::File, false, false, ALT_T},
@@ -216,15 +219,33 @@ TEST_F(KeyLayoutTest, CtrlJAppendsTheCurrentName) {
     EXPECT_EQ(commandLine, "zip x readme.txt");
 }
 
+// Every Alt letter of the command table reaches its command, and Alt-F, the one that is also a
+// menu bar hotkey, is the only one the menu bar takes.
+TEST_F(KeyLayoutTest, AltLettersWithACommandReachIt) {
+    std::string commands;
+    std::string menuKeys;
+    for (const CommandEntry& entry : CommandTable()) {
+        const int letter = AltLetter(entry.key, false);
+        if (letter == 0) continue;
+        commands += static_cast<char>(letter);
+        EXPECT_EQ(Translate(entry.key), entry.key) << static_cast<char>(letter);
+        if (IsMenuBarHotkey(entry.key)) menuKeys += static_cast<char>(letter);
+    }
+    EXPECT_EQ(commands, "ACDEFGIMPVWXZOQY");
+    EXPECT_EQ(menuKeys, "F");
+    EXPECT_EQ(TakeQuickSearchLetter(), 0);
+}
+
 TEST_F(KeyLayoutTest, QuickSearchQueuesTheLetterUnlessRecording) {
-    EXPECT_EQ(Translate(ALT_M), kCmdQuickSearch);
-    EXPECT_EQ(TakeQuickSearchLetter(), 'M');
+    constexpr int kAltK = 0x125;
+    EXPECT_EQ(Translate(kAltK), kCmdQuickSearch);
+    EXPECT_EQ(TakeQuickSearchLetter(), 'K');
     EXPECT_EQ(TakeQuickSearchLetter(), 0);
 
     Keys({ALT_1, 'k'});  // start recording a macro
     EXPECT_EQ(ReadKey(), 'k');
     ASSERT_TRUE(Recording());
-    EXPECT_EQ(Translate(ALT_M), ALT_M);
+    EXPECT_EQ(Translate(kAltK), kAltK);
     EXPECT_EQ(TakeQuickSearchLetter(), 0);
 }
 

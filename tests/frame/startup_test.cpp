@@ -90,6 +90,9 @@ TEST(StartupArguments, SwitchTable) {
         {{"readme.txt"}, 0, 0, false, {}, {}, "readme.txt"},
         {{"a"}, 0, 0, false, {}, {}, {}},
         {{"one.txt", "/unknown", "two.txt"}, 0, 0, false, {}, {}, "two.txt"},
+        {{"/srv/notes.txt"}, 0, 0, false, {}, {}, "/srv/notes.txt"},
+        {{"/z50", "/Zeta/File"}, 0, 50, true, {}, {}, "/Zeta/File"},
+        {{"/2/srv/b", "/1/srv/a"}, 0, 0, false, "/srv/a", "/srv/b", {}},
     };
     for (const Case& c : cases) {
         const frame::StartupState s = Parse(c.args);

@@ -10,12 +10,14 @@
 #include <string>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "frame/settings.hpp"
 #include "input/keys.hpp"
 #include "platform/drives.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -537,6 +539,44 @@ TEST_F(DisplayFileTest, WriteFileListGlobalLongFormAndFailures) {
     Keys({input::RETURN});
     EXPECT_EQ(WriteFileList(panel_.listHead, panel_, "_ZB_.LST"), 0);
     EXPECT_EQ(Read(dir_ + "/_ZB_.LST"), "\n/etc/hosts                        7 ....  ");
+}
+
+// A list that does not fit the disk (a file-size limit, SIGXFSZ ignored) leaves the old list file
+// whole, and a FIFO or a read-only file of the list's name is never replaced by a file.
+TEST_F(DisplayFileTest, WriteFileListKeepsTheOldListOnAFullDiskAndLeavesAFifoAndAReadOnlyListAlone) {
+    for (int i = 0; i < 200; ++i) Add("entry-with-a-longer-name-" + std::to_string(i) + ".txt", 0, i);
+    panel_.path = dir_;
+    panel_.displayFlags = kDisplayFull;
+    const std::string listFile = dir_ + "/_ZB_.LST";
+    std::ofstream(listFile) << "the old list";
+    // Each write that fails shows its message; the function says it failed.
+    const auto refused = [&](std::string_view defaultName, const std::string& message) {
+        Keys({input::RETURN});
+        AtNextWait([&] {
+            EXPECT_NE(Dump().find(message), std::string::npos) << Dump();
+            Keys({input::RETURN});
+        });
+        EXPECT_EQ(WriteFileList(panel_.listHead, panel_, defaultName), 1) << message;
+    };
+    {
+        testsupport::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Set());
+        refused("_ZB_.LST", " Write error ! ");
+    }
+    EXPECT_EQ(Read(listFile), "the old list");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()),
+              1)
+        << "a temporary file was left";
+
+    const std::string fifo = dir_ + "/list.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    refused("list.fifo", "File open error " + fifo);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    // A read-only list file stays, as the program could not write into it.
+    ASSERT_EQ(chmod(listFile.c_str(), 0444), 0);
+    refused("_ZB_.LST", "File open error " + listFile);
+    EXPECT_EQ(Read(listFile), "the old list");
 }
 
 }  // namespace

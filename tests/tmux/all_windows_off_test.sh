@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Ctrl-O on the real terminal: the terminal's own screen with a command line at its cursor;
 # commands run there one after the other with their output in sight, "cd" moves the prompt, Up
-# recalls the history, and Ctrl-O again brings the panels back on the new directory.
+# recalls the history, Alt-F8 runs a command chosen from it, and Ctrl-O again brings the panels back on the new directory.
 set -u
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/lib.sh"
@@ -31,6 +31,17 @@ tmux_keys Up
 wait_for "^$tmp/w/sub>echo second-output$"
 tmux_keys Escape
 wait_for "^$tmp/w/sub>$"
+# Alt-F8: the history's window over the program's screen; the chosen command runs on the user screen.
+tmux_keys M-F8
+wait_for ' Select text '
+tmux_keys Enter
+for _ in $(seq 1 300); do
+  [ "$(screen_text | grep -c '^second-output$')" -ge 2 ] && break
+  sleep 0.1
+done
+expect_eq "$(screen_text | grep -c "^$tmp/w/sub>echo second-output$")" 2 "the chosen command line stands on the prompt"
+expect_eq "$(screen_text | grep -c '^second-output$')" 2 "the chosen command ran once more"
+expect_eq "$(pane_flag alternate_on)" 0 "the command ran on the user screen"
 tmux_keys C-o
 wait_for "$tmp/w/sub/\*\.\*"
 expect_eq "$(pane_flag alternate_on)" 1 "the panels are back"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The editor in a real terminal: F4 on a file of the panel opens it, typed text is saved with F2
 # and the editor is left with Esc, back to the panels; a file given as the argument opens the
-# editor at once and the program ends when it is left.
+# editor at once, its commands are run and recorded, and the program ends when it is left.
 set -u
 build=$1
 source "$(dirname "$0")/lib.sh"
@@ -39,8 +39,19 @@ tmux_type "clear; $(printf %q "$program") notes.txt; echo ended-\$?"
 tmux_keys Enter
 wait_for 'TOP OF FILE'
 expect_match "$(screen_row 2)" "^first line changed" "the file of the argument"
+# Command mode: a command ending in ~NSWP writes into the text window, and goes into the history.
+tmux_keys M-f
+wait_for 'Command mode'
+tmux_keys c
+tmux_type "echo in-the-window~nswp"
+tmux_keys Enter
+wait_for 'Press any key !'
+expect_match "$(screen_row 1)" "^in-the-window" "the captured output at the top of the text window"
+tmux_keys Enter
+wait_for 'TOP OF FILE'
 tmux_keys Escape
 wait_for '^ended-'
+expect_match "$(tr -c '[:print:]' ' ' < "$qd"/quilldeck._C_)" "echo in-the-window( |$)" "the command in the history"
 tmux_stop
 rm -rf "$tmp"
 finish

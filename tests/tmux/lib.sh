@@ -35,6 +35,28 @@ wait_for() {
   return 1
 }
 
+# Polls the screen until the extended regular expression no longer matches, up to 30 seconds.
+wait_gone() {
+  local i
+  for i in $(seq 1 300); do
+    if ! screen_text | grep -qE -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for /$1/ to go"
+  return 1
+}
+
+# Starts the program in the pane as a user starts it from a checkout (run.sh when the source
+# directory is known, else the built program), with its settings directory, in a directory, with
+# the arguments that follow; $build is the build directory.
+qd_launch() {
+  local settings=$1 directory=$2 program="$build/quilldeck"
+  shift 2
+  [ -n "${QD_SOURCE_DIR:-}" ] && program="$QD_SOURCE_DIR/run.sh"
+  tmux_type "export QD=$(printf %q "$settings"); cd $(printf %q "$directory") && clear && $(printf %q "$program") $*"
+  tmux_keys Enter
+}
+
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 expect_eq() { [ "$1" = "$2" ] || fail "$3: expected [$2], got [$1]"; }
 expect_match() { printf '%s' "$1" | grep -qE -- "$2" || fail "$3: [$1] does not match /$2/"; }

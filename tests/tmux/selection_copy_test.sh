@@ -13,11 +13,8 @@ printf 'first' > "$work/src/one.txt"
 printf 'second' > "$work/src/two.txt"
 printf 'third' > "$work/src/three.txt"
 
-program="$build/quilldeck"
-[ -n "${QD_SOURCE_DIR:-}" ] && program="$QD_SOURCE_DIR/run.sh"
 tmux_start 80 25
-tmux_type "export QD=$(printf %q "$qd"); cd $(printf %q "$work") && clear && $(printf %q "$program") /1src /2dst"
-tmux_keys Enter
+qd_launch "$qd" "$work" /1src /2dst
 wait_for '1Help +2Menue'
 wait_for '│one     \.txt'
 

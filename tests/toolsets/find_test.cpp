@@ -172,6 +172,134 @@ TEST_F(FindTest, RecursiveTextSearchKeepsTheFilesThatHoldTheTextWithAndWithoutCa
     }
 }
 
+TEST_F(FindTest, TheFindPromptsOfferWhatWasTypedLast) {
+    left_.File("a.c", 1);
+    left_.File("sub/b.c", 2);
+    toolstest::WriteAll(left_ / "sub/x.txt", "a needle");
+    toolstest::WriteAll(right_ / "z.txt", "the needle");
+    frame::Setup().fileDisplay = 2;
+    const std::string top = left_.Path().string();
+    // The screen line of a prompt: its field shows the start of the text.
+    const auto field = [this](const std::string& prompt) {
+        const std::string screen = Dump();
+        const std::size_t at = screen.find(prompt);
+        if (at == std::string::npos) return std::string();
+        const std::size_t end = screen.find('\n', at);
+        return screen.substr(at + prompt.size(), end - at - prompt.size());
+    };
+    const auto offers = [](std::string line, const std::string& text) {
+        line.erase(0, line.find_first_not_of(' '));
+        return line.starts_with(text.substr(0, 16));
+    };
+    // Each find is run twice: typed, then with RETURN on what its prompts offer.
+    struct Case {
+        std::vector<int> open;
+        std::vector<std::pair<std::string, std::string>> fields;  // prompt, text typed into it
+        std::string found;
+        std::string absent;
+    };
+    const std::vector<Case> cases = {
+        {{frame::keys::ALT_S, 'f'}, {{"Search :", top + "/sub/*.c"}}, top + "/sub/b.c", top + "/a.c"},
+        // Another tree than the panel's, which the directory field offers at first.
+        {{frame::keys::ALT_F7},
+         {{"Search :", "needle"}, {"Directory  :", right_.Path().string() + "/*.txt"}},
+         right_.Path().string() + "/z.txt",
+         top + "/sub/x.txt"},
+    };
+    for (const Case& c : cases) {
+        for (const bool again : {false, true}) {
+            Then([this, c] {
+                for (const int key : c.open) Keys({key});
+            });
+            Then([this, c, again, field, offers] {
+                for (const auto& [prompt, text] : c.fields) {
+                    if (again) {
+                        EXPECT_TRUE(offers(field(prompt), text)) << prompt << "\n" << Dump();
+                    } else {
+                        if (&text != &c.fields.front().second) Keys({input::TAB});
+                        Type(text);
+                    }
+                }
+                Keys({RETURN});
+            });
+            Then([this, c] {
+                EXPECT_NE(Dump().find(c.found), std::string::npos) << Dump();
+                EXPECT_EQ(Dump().find(c.absent), std::string::npos) << Dump();
+                Keys({ESC});
+            });
+        }
+    }
+    ThenQuit();
+    Run(top, right_.Path().string());
+}
+
+TEST_F(FindTest, TheMaskOfTheFoundListFiltersItsEntriesAndWidensAgain) {
+    left_.File("a.c", 1);
+    left_.File("b.txt", 2);
+    left_.File("sub/c.c", 4);
+    left_.File("sub/d.h", 8);
+    frame::Setup().fileDisplay = 2;
+    const std::string top = left_.Path().string();
+    std::vector<std::string> all;
+    auto listed = [this, top] {
+        // The found paths in their order on the screen.
+        std::vector<std::string> paths;
+        for (int row = 1; row < 20; ++row) {
+            const std::string line = Console().Text(1, row, 60);
+            if (line.rfind(top, 0) == 0) paths.push_back(line.substr(0, line.find(' ')));
+        }
+        return paths;
+    };
+    auto mask = [this](const std::string& text) {
+        // Window > Mask (its letter is Mode's too): four items above the end.
+        Then([this] {
+            Keys({frame::keys::ALT_N, input::END, input::UP, input::UP, input::UP, input::UP, RETURN});
+        });
+        Then([this, text] {
+            EXPECT_NE(Dump().find("Mask :"), std::string::npos) << Dump();
+            Type(text);
+            Keys({RETURN});
+        });
+    };
+    Keys({frame::keys::ALT_S, 'f'});
+    Then([this, top] {
+        Type(top + "/*.*");
+        Keys({RETURN});
+    });
+    Then([&, top] {
+        all = listed();
+        EXPECT_EQ(all.size(), 4u) << Dump();
+        // b.txt selected: a mask that leaves it out drops its selection, as a re-read would.
+        const auto b = std::find(all.begin(), all.end(), top + "/b.txt") - all.begin();
+        for (long i = 0; i < b; ++i) Keys({input::DOWN});
+        Keys({input::INS});
+    });
+    Then([this] { EXPECT_TRUE(Shows(66, 8, {"           1"})) << Dump(); });
+    mask("*.c");
+    Then([&, top] {
+        std::vector<std::string> expected;
+        for (const std::string& path : all)
+            if (path.ends_with(".c")) expected.push_back(path);
+        EXPECT_EQ(listed(), expected) << Dump();
+        EXPECT_NE(Dump().find(top + "/*.c"), std::string::npos) << Dump();  // the title
+        EXPECT_TRUE(Shows(66, 2, {"           2"})) << Dump();              // TOTAL FILES
+        EXPECT_TRUE(Shows(66, 8, {"           0"})) << Dump();              // SELECT FILES
+    });
+    mask("*.*");
+    Then([&] { EXPECT_EQ(listed(), all) << Dump(); });
+    mask("*.zip");
+    Then([&] { EXPECT_TRUE(listed().empty()) << Dump(); });
+    mask("*.*");
+    Then([&] {
+        EXPECT_EQ(listed(), all) << Dump();  // every entry back, in its place
+        EXPECT_TRUE(Shows(66, 2, {"           4"})) << Dump();
+        EXPECT_TRUE(Shows(66, 8, {"           0"})) << Dump();
+        Keys({ESC});
+    });
+    ThenQuit();
+    Run(top, right_.Path().string());
+}
+
 TEST_F(FindTest, DirectorySizesAreTheSumsOfTheirFiles) {
     left_.File("one/a", 10);
     left_.File("one/deep/b", 200);

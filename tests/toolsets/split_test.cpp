@@ -3,10 +3,12 @@
 // file itself).
 #include "tools/split.hpp"
 
-#include <sys/resource.h>
+#include <sys/stat.h>
 
-#include <csignal>
+#include <memory>
 
+#include "tests/support/file_size_limit.hpp"
+#include "tests/support/scratch_mount.hpp"
 #include "tests/toolsets/tools_fixture.hpp"
 
 namespace {
@@ -29,7 +31,7 @@ protected:
     // The names of a directory without the pieces and files a test expects: what is left over.
     static bool NoTemporaryFiles(const fs::path& dir) {
         for (const std::string& name : Names(dir)) {
-            if (name.rfind(".qd-", 0) == 0) return false;
+            if (name.rfind(".", 0) == 0) return false;
         }
         return true;
     }
@@ -91,12 +93,8 @@ TEST_F(SplitTest, AFileSizeLimitLeavesNoPartialPieceAndNoPartialFile) {
     const std::string data = Pattern(kBig);
     WriteAll(left_ / "big.dat", data);
     ASSERT_EQ(Split(1450000), 0);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = 2000000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto limit = std::make_unique<testsupport::FileSizeLimit>(2000000);
+    ASSERT_TRUE(limit->Set());
     testsupport::TempDir out{"qd-split-out"};
     platform::SetCurrentDirectory(left_.Path().string());
     Then([this] {
@@ -113,14 +111,54 @@ TEST_F(SplitTest, AFileSizeLimitLeavesNoPartialPieceAndNoPartialFile) {
         Keys({RETURN});
     });
     const int build = tools::BuildInto(Piece(0), right_.Path().string());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    limit.reset();
     EXPECT_EQ(split, 1);
     EXPECT_TRUE(Names(out.Path()).empty()) << Names(out.Path()).size();
     EXPECT_EQ(build, 1);
     EXPECT_EQ(ReadAll(right_ / "big.dat"), "old");
     EXPECT_TRUE(NoTemporaryFiles(right_.Path()));
     EXPECT_TRUE(fs::exists(Piece(0)) && fs::exists(Piece(1)) && fs::exists(Piece(2)));
+}
+
+// A read-only destination (a volume mounted read-only, or read-only files of the names to write):
+// the split and the build say "File open error" and leave the source, the pieces and the old files
+// as they were.
+TEST_F(SplitTest, AReadOnlyDestinationLosesNothing) {
+    const std::string data = Pattern(kBig);
+    WriteAll(left_ / "big.dat", data);
+    ASSERT_EQ(Split(1450000), 0);
+    const std::string ro = right_ / "ro";
+    testsupport::ScratchMount mount(ro, true);
+    const std::string files = right_ / "files";
+    fs::create_directories(files);
+    WriteAll(files + "/BIG.000", "old piece");
+    WriteAll(files + "/big.dat", "old file");
+    chmod((files + "/BIG.000").c_str(), 0444);
+    chmod((files + "/big.dat").c_str(), 0444);
+    struct Case {
+        std::string destination;
+        bool mounted;
+    } cases[] = {{ro, mount.Mounted()}, {files, true}};
+    for (const Case& c : cases) {
+        if (!c.mounted) continue;  // no read-only volume without root
+        platform::SetCurrentDirectory(left_.Path().string());
+        ThenShows("File open error " + c.destination + "/BIG.000", {RETURN});
+        tools::SplitRequest request;
+        request.pieceSize = 1450000;
+        request.destination = c.destination;
+        EXPECT_EQ(tools::SplitInto("big.dat", request), 1) << c.destination;
+        ThenShows("File open error " + c.destination + "/big.dat", {RETURN});
+        EXPECT_EQ(tools::BuildInto(Piece(0), c.destination), 1) << c.destination;
+        EXPECT_TRUE(ReadAll(left_ / "big.dat") == data);
+        EXPECT_EQ(Names(left_.Path()),
+                  (std::vector<std::string>{"BIG.000", "BIG.001", "BIG.002", "big.dat"}));
+        EXPECT_TRUE(NoTemporaryFiles(c.destination)) << c.destination;
+    }
+    if (mount.Mounted()) {
+        EXPECT_TRUE(Names(ro).empty());
+    }
+    EXPECT_EQ(ReadAll(files + "/BIG.000"), "old piece");
+    EXPECT_EQ(ReadAll(files + "/big.dat"), "old file");
 }
 
 TEST_F(SplitTest, PieceSizesThatHoldNoDataAreRefused) {

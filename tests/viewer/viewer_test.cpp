@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/viewer_colouring.hpp"
+#include "frame/settings.hpp"
 #include "input/keys.hpp"
 #include "platform/drives.hpp"
 #include "platform/text.hpp"
@@ -494,7 +496,7 @@ int gReleases = 0;
 std::string gLoadedName;
 
 // A keyword stage that colours digits, as a keyword table would colour its words.
-void ColourDigits(const viewer::DisplayRow& row, std::vector<std::uint8_t>& attrs, std::uint8_t) {
+void ColourDigits(const viewer::DisplayRow& row, std::vector<std::uint8_t>& attrs, std::uint8_t, int&) {
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
         if (row.cells[c] >= U'0' && row.cells[c] <= U'9') attrs[c] = 0x0E;
     }
@@ -537,6 +539,78 @@ TEST_F(ViewerTest, ANewScreenSizeLaysTheViewerOutAgain) {
         Keys({ESC});
     });
     EXPECT_EQ(View("r.txt"), viewer::kViewEscape);
+}
+
+}  // namespace
+
+namespace {
+
+// The viewer with the real keyword colouring of a C file: a block comment colours no keyword on
+// any of its rows, also when its opener lies above the screen or before the bytes read.
+class ViewerCommentTest : public ViewerTest {
+  protected:
+    void SetUp() override {
+        ViewerTest::SetUp();
+        frame::SetSettingsPath(settings_ / "quilldeck.SET");
+        std::ofstream(settings_ / "quilldeck.COL") << "F> C\n/*,20\n*/,22\n//,21\nint,1\n";
+        editor::InstallViewerColouring();
+    }
+    void TearDown() override {
+        viewer::SetKeywordColouring({});
+        ViewerTest::TearDown();
+    }
+    // Whether the cells of "int" at col of text row i show the keyword colour.
+    bool Keyword(int col, int row) {
+        EXPECT_EQ(Console().Text(col, 1 + row, 3), "int") << Dump();
+        return Console().Attr(col, 1 + row) != screen::Colour(screen::ColourSlot::infoWindow) &&
+               Console().Attr(col + 2, 1 + row) == Console().Attr(col, 1 + row);
+    }
+    testsupport::TempDir settings_{"qd-viewer-settings"};
+};
+
+TEST_F(ViewerCommentTest, BlockCommentsRunFromRowToRow) {
+    std::string text = "int a;\n/* open\n";
+    for (int i = 0; i < 30; ++i) text += "int inside\n";
+    text += "still */ int after // int not\nint b /* int c */ int d\n";
+    Write("main.c", text);
+    Then([this] {
+        EXPECT_TRUE(Keyword(0, 0));
+        for (int row = 2; row < 23; ++row) EXPECT_FALSE(Keyword(0, row)) << row;
+        Keys({DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN});
+    });
+    Then([this] {
+        // The opener has left the screen; the rows below it are still comment.
+        EXPECT_TRUE(RowStarts(0, "int inside")) << Dump();
+        for (int row = 0; row < 20; ++row) EXPECT_FALSE(Keyword(0, row)) << row;
+        EXPECT_TRUE(RowStarts(20, "still */ int after // int not")) << Dump();
+        EXPECT_TRUE(Keyword(9, 20));
+        EXPECT_FALSE(Keyword(22, 20));
+        EXPECT_TRUE(Keyword(0, 21));
+        EXPECT_FALSE(Keyword(9, 21));
+        EXPECT_TRUE(Keyword(18, 21));
+        Keys({ESC});
+    });
+    EXPECT_EQ(View("main.c"), viewer::kViewEscape);
+}
+
+TEST_F(ViewerCommentTest, AnOpenerBeforeTheBytesReadIsFound) {
+    // 100 KB of other text, the opener, 35 KB of comment, and the match that the viewer opens at:
+    // it reads its window from shortly before the match.
+    std::string text;
+    for (int i = 0; i < 51200; ++i) text += "x\n";
+    text += "/* long\n";
+    for (int i = 0; i < 5000; ++i) text += "int in\n";
+    text += "MARK */ int out\n";
+    Write("big.c", text);
+    const std::string search = "MARK";
+    Then([this] {
+        EXPECT_TRUE(RowStarts(2, "MARK */ int out")) << Dump();
+        EXPECT_FALSE(Keyword(0, 0));
+        EXPECT_FALSE(Keyword(0, 1));
+        EXPECT_TRUE(Keyword(8, 2));
+        Keys({ESC});
+    });
+    EXPECT_EQ(View("big.c", false, &search), viewer::kViewEscape);
 }
 
 }  // namespace
