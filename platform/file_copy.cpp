@@ -237,6 +237,11 @@ OsError CreateTemporaryAt(int dir, std::string_view target, FileDescriptor& file
     return Fail(lastErr);
 }
 
+OsError CreateTemporaryBeside(std::string_view target, FileDescriptor& file, std::string& temporary,
+                              std::uint32_t mode) {
+    return CreateTemporaryAt(AT_FDCWD, target, file, temporary, mode);
+}
+
 std::uint32_t CreationMask() {
     // From /proc rather than umask(2), which would change the mask for a moment for every thread.
     static const std::uint32_t mask = [] {

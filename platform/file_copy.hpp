@@ -78,6 +78,9 @@ OsError OpenDirectory(std::string_view path, FileDescriptor& directory);
 // temporary is its name as target is given. mode is given as to open(2) (the creation mask applies).
 OsError CreateTemporaryAt(int dir, std::string_view target, FileDescriptor& file, std::string& temporary,
                           std::uint32_t mode = 0600);
+// The same beside a target given by its path.
+OsError CreateTemporaryBeside(std::string_view target, FileDescriptor& file, std::string& temporary,
+                              std::uint32_t mode = 0600);
 
 // Creates a file without a name (O_TMPFILE) in directory, a path relative to dir ("." for dir
 // itself): a copy that fails or is cancelled leaves nothing behind, not even after a crash.

@@ -295,6 +295,7 @@ TEST_F(CopyTest, WriteFailingForLackOfSpaceLeavesNothingAndKeepsTheOldTarget) {
         CopyResult result;
         {
             testsupport::FileSizeLimit limit(5 * kBlock);
+            ASSERT_TRUE(limit.Set());
             result = CopyFiles(Path("big"), Path("dst"), 2);
         }
         EXPECT_EQ(result, CopyResult::CopyWriteError);

@@ -185,6 +185,7 @@ TEST_F(MoveTest, AcrossFileSystemsAFailedCopyKeepsTheSource) {
     int result = 0;
     {
         testsupport::FileSizeLimit limit(5 * fileops::kCopyBlock);
+        ASSERT_TRUE(limit.Set());
         result = fileops::MoveFile(Path("file"), Path("other"), 0, 0);
     }
     EXPECT_EQ(result, Code(CopyResult::CopyWriteError));

@@ -1,33 +1,35 @@
-// A file-size limit on the process for a test's fault: a write past it fails with EFBIG as on a
-// full disk (SIGXFSZ is ignored meanwhile); both are restored when it goes.
+// A file-size limit for the process while it lives, with SIGXFSZ ignored: writes beyond it fail
+// (EFBIG) as writes on a full disk do.
 #pragma once
 
-#include <signal.h>
 #include <sys/resource.h>
+
+#include <csignal>
 
 namespace testsupport {
 
 class FileSizeLimit {
   public:
     explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &before_);
-        struct rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
+        set_ = getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+        if (!set_) return;
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
     ~FileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &saved_);
-        sigaction(SIGXFSZ, &before_, nullptr);
+        if (previous_ != SIG_ERR) std::signal(SIGXFSZ, previous_);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool Set() const { return set_; }
 
   private:
-    struct rlimit saved_ {};
-    struct sigaction before_ {};
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_ERR;
+    bool set_ = false;
 };
 
 }  // namespace testsupport
