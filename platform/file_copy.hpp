@@ -1,7 +1,8 @@
 // Copying one file's bytes and putting the copy in place: the source opened without following a
-// final link, a hidden temporary file beside the target, data moved with copy_file_range (read and
-// write where the kernel cannot) in whole ranges while holes of a sparse source stay holes, the
-// metadata set on the open copy and the rename that replaces the target in one step.
+// final link, a file without a name or a hidden temporary file in the target's directory (held
+// open for the files that follow), data moved with copy_file_range (through a buffer for small
+// pieces and where the kernel cannot) while holes of a sparse source stay holes, the metadata set
+// on the open copy, and the link or rename that gives it the target's name.
 #pragma once
 
 #include <sys/types.h>
