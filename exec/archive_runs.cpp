@@ -121,7 +121,10 @@ bool RunOnCopy(const std::string& archive, std::size_t option, const std::vector
         }
         if (++done < names.size() && CancelRequested()) break;
     }
-    switch (copy.Commit()) {
+    platform::OsError committed = copy.Commit();
+    // A delete that emptied the archive: the archiver may have removed it (arj does).
+    if (committed == platform::OsError::FileNotFound && option == archive::kDeleteOption) committed = copy.RemoveTarget();
+    switch (committed) {
         case platform::OsError::NoError: return true;
         case platform::OsError::FileExists: screen::MessageBox(kChangedMeanwhile, archive.c_str()); return false;
         default: screen::MessageBox(kCannotUpdate, archive.c_str(), copy.ErrorText().c_str()); return false;

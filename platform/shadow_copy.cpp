@@ -161,6 +161,18 @@ OsError ShadowCopy::Commit() {
     return OsError::NoError;
 }
 
+OsError ShadowCopy::RemoveTarget() {
+    Discard();
+    FileStatus now;
+    if (!existed_ || StatPath(target_, now, false) != OsError::NoError || !Unchanged(before_, now)) {
+        errno_ = EEXIST;
+        return OsError::FileExists;
+    }
+    if (unlink(target_.c_str()) != 0) return Failed(errno);
+    SyncDirectory(DirectoryPart(target_));
+    return OsError::NoError;
+}
+
 void ShadowCopy::Discard() {
     // Whatever the program left beside the copy (its own temporary files) goes too.
     if (!directory_.empty()) (void)RemoveTree(directory_);

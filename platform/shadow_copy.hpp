@@ -27,6 +27,10 @@ class ShadowCopy {
     // Puts the copy in the target's place. FileExists (the target is left alone) when the target
     // changed, appeared or vanished since Prepare; FileNotFound when the program left no file.
     [[nodiscard]] OsError Commit();
+    // After Commit found no file: the program removed the file it worked on (arj deletes an
+    // archive it emptied), so the target goes as well, unless it changed since Prepare (then
+    // FileExists and it stays).
+    [[nodiscard]] OsError RemoveTarget();
     // Removes the copy and the hidden directory (also done when the object ends).
     void Discard();
     // The system's text for the last failure.

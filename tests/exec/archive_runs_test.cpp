@@ -714,6 +714,22 @@ TEST_F(ArchiveBatchTest, AFailureOnTheSecondNameLeavesTheArchiveAsItWas) {
     }
 }
 
+// Deleting every member succeeds: zip and lha keep an empty archive, arj removes the file.
+TEST_F(ArchiveBatchTest, DeletingEveryMemberEmptiesTheArchive) {
+    for (const Tool& tool : kTools) {
+        if (!HaveTool(tool.program)) continue;
+        SCOPED_TRACE(tool.archive);
+        const std::string archive = dir_ / tool.archive;
+        ASSERT_TRUE(AddFilesToArchive(archive, {"a.txt", "b.txt"}));
+        EXPECT_TRUE(DeleteMembersFromArchive(archive, {"a.txt", "b.txt"}));
+        if (fs::exists(archive)) {
+            ExpectBox("Error extracting file a.txt ");
+            EXPECT_FALSE(Holds(archive, "a.txt"));
+        }
+        EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+    }
+}
+
 // The archive among the files to pack (a selection of the whole directory) never goes into itself.
 TEST_F(ArchiveBatchTest, TheArchiveIsNeverPackedIntoItself) {
     for (const Tool& tool : kTools) {
