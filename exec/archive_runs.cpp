@@ -180,10 +180,13 @@ FileStamp StampOf(const std::string& path) {
     return {static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
 }
 
+// The archive changed: this list is read again, and the other one when it shows the archive's
+// directory.
 void Reread(frame::LoopState& loop) {
     loop.post = frame::PostAction::Reread;
     loop.placement = 1;
     loop.fullRedraw = true;
+    if (loop.otherAction == 0) loop.otherAction = 2;
 }
 
 // The member under the cursor unpacked, or false after the message.

@@ -128,6 +128,8 @@ void OpenArchive(LoopState& loop) {
     if (!p.cursor || IsDirectory(p.cursor)) return;
     DrawCursorLine(p, false);
     AfterNestedRun(loop, OpenArchivePanel(loop.mode, static_cast<int>(loop.firstPanel->layout), p.cursor->entry.name));
+    // The archive panel may have changed the archive: the other list of this directory follows.
+    if (!loop.quit && loop.otherAction == 0) loop.otherAction = 2;
 }
 
 enum class Entered { Yes, Closed, Failed };

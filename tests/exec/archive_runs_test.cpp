@@ -730,6 +730,49 @@ TEST_F(ArchiveBatchTest, DeletingEveryMemberEmptiesTheArchive) {
     }
 }
 
+// The other list of the archive's directory is read again after a member went: here arj removed
+// the emptied archive, and neither list shows it any more.
+TEST_F(ArchiveBatchTest, TheOtherListFollowsTheArchiveChange) {
+    if (!HaveTool("arj")) GTEST_SKIP() << "no arj";
+    dir_.Directory("two");
+    platform::SetCurrentDirectory(dir_ / "two");
+    fs::copy_file(dir_ / "a.txt", dir_ / "two/a.txt");
+    ASSERT_TRUE(AddFilesToArchive(dir_ / "two/e.arj", {"a.txt"}));
+    fs::remove(dir_ / "two/a.txt");
+    std::string left = dir_ / "two";
+    std::string right = left;
+    frame::Setup().panelLayout = 3;
+    std::vector<std::function<void()>> steps = {
+        [this] {
+            EXPECT_NE(Dump().find("e       .arj"), std::string::npos) << Dump();
+            Keys({DOWN, RETURN});
+        },
+        [this] { Keys({DOWN, F8}); },
+        [this] {
+            EXPECT_NE(Dump().find(" Delete ' a.txt ' ? "), std::string::npos) << Dump();
+            Keys({'y'});
+        },
+        [this] {
+            EXPECT_EQ(Dump().find("e       .arj"), std::string::npos) << "inside the archive panel\n" << Dump();
+            Keys({ESC});
+        },
+        [this] {
+            EXPECT_EQ(Dump().find("e       .arj"), std::string::npos) << Dump();
+            Keys({ESC});
+        },
+    };
+    std::size_t step = 0;
+    Console().OnStarved([&] {
+        if (step < steps.size()) return steps[step++]();
+        ADD_FAILURE() << Dump();
+        Keys({ESC});
+    });
+    (void)frame::PanelRun(frame::kInitialRunMode, 3, &left, &right);
+    Console().OnStarved(nullptr);
+    EXPECT_EQ(step, steps.size());
+    EXPECT_FALSE(fs::exists(dir_ / "two/e.arj"));
+}
+
 // The archive among the files to pack (a selection of the whole directory) never goes into itself.
 TEST_F(ArchiveBatchTest, TheArchiveIsNeverPackedIntoItself) {
     for (const Tool& tool : kTools) {
