@@ -22,8 +22,7 @@
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "screen/mouse.hpp"
-#include "tests/support/script_steps.hpp"
-#include "tests/support/screen_test.hpp"
+#include "tests/support/panel_run_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -31,7 +30,6 @@ namespace {
 using namespace input;
 using fileops::EditAttributes;
 using platform::kAttrDirectory;
-using testsupport::ScreenTest;
 
 // 2021-06-15 13:45:16.123456789 local time: the dialog shows 13:45 on 15.06.2021.
 timespec SampleTime() {
@@ -83,16 +81,12 @@ bool HasUserXattrs(const std::string& path) {
     return setxattr(path.c_str(), "user.qd-probe", "1", 1, 0) == 0 && removexattr(path.c_str(), "user.qd-probe") == 0;
 }
 
-class AttributesTest : public ScreenTest {
+class AttributesTest : public testsupport::ScriptedScreenTest {
   protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        Console().OnStarved([this] { NextStep(); });
-    }
+    AttributesTest() : ScriptedScreenTest({ESC, ESC, ESC}) {}
     void TearDown() override {
-        Console().OnStarved(nullptr);
         screen::InstallMouseAreas(nullptr);
-        ScreenTest::TearDown();
+        ScriptedScreenTest::TearDown();
     }
     // A file with mode 0644 and the sample time, nanoseconds included.
     std::string MakeFile(const std::string& name, mode_t mode = 0644) {
@@ -103,8 +97,6 @@ class AttributesTest : public ScreenTest {
         EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
         return path;
     }
-    // Each step runs when the program waits for a key the script does not have yet.
-    void Then(std::function<void()> step) { script_.Then(std::move(step)); }
     bool ScreenHas(const std::string& text) const { return Dump().find(text) != std::string::npos; }
     // Without root a file without write permission cannot be opened for writing, which the dialog
     // reports before it opens.
@@ -117,15 +109,11 @@ class AttributesTest : public ScreenTest {
     }
     bool Run(const std::string& path, std::uint32_t attributes = 0) {
         const bool written = EditAttributes(path, attributes);
-        EXPECT_EQ(script_.Left(), 0u) << " steps did not run";
+        EXPECT_EQ(StepsLeft(), 0u) << " steps did not run";
         return written;
     }
 
     testsupport::TempDir dir_{"qd-attributes"};
-
-  private:
-    void NextStep() { script_.Next(Dump(), [this] { Keys({ESC, ESC, ESC}); }); }
-    testsupport::ScriptSteps script_;
 };
 
 TEST_F(AttributesTest, ShowsTimeDateAndAttributes) {
