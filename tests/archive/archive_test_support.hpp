@@ -11,6 +11,7 @@
 #include <string>
 
 #include "panels/directory.hpp"
+#include "tests/support/file_bytes.hpp"
 
 namespace archive {
 
@@ -29,15 +30,8 @@ inline std::string Output(const std::string& command) {
     return out;
 }
 
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 // The panel looks into the archive by `mask` (archive name, "/", inner path); its list is empty.
 inline void PrepareArchivePanel(panels::FilePanel& panel, const std::string& mask) {

@@ -26,6 +26,7 @@
 #include "platform/signals.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
+#include "tests/support/file_bytes.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -33,10 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadBytes;
 
 // Sets or unsets an environment variable for the lifetime of the guard.
 class ScopedEnv {
@@ -354,8 +352,8 @@ TEST_F(StartupRunTest, StartsRunsOnceAndShutsDown) {
     EXPECT_EQ(frame::SettingsPath(), settings);
     EXPECT_EQ(fs::file_size(settings), frame::kSetupRecordSize);
     EXPECT_TRUE(fs::is_directory(Path("QD.TRE")));
-    EXPECT_EQ(ReadFile(Path("__qdcd.cmd")), frame::ExitCommandText(platform::CurrentDirectory()));
-    EXPECT_NE(ReadFile(Path("_dumpmem.zb")).find("in use"), std::string::npos);
+    EXPECT_EQ(ReadBytes(Path("__qdcd.cmd")), frame::ExitCommandText(platform::CurrentDirectory()));
+    EXPECT_NE(ReadBytes(Path("_dumpmem.zb")).find("in use"), std::string::npos);
     EXPECT_EQ(menus::HelpFile(), Path("quilldeck.hlp"));
     EXPECT_TRUE(Console().Suspended());  // the terminal is given back
 }

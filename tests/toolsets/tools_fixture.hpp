@@ -15,6 +15,7 @@
 #include "frame/startup.hpp"
 #include "input/keys.hpp"
 #include "platform/drives.hpp"
+#include "tests/support/file_bytes.hpp"
 #include "tests/support/panel_run_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -22,15 +23,8 @@ namespace toolstest {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << data;
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 // Bytes that differ from block to block, so that a piece in the wrong place shows.
 inline std::string Pattern(std::size_t size) {

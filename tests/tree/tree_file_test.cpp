@@ -12,6 +12,8 @@
 
 namespace {
 
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 using treetest::TreeDriveTest;
 
 std::string Record(int level, const std::string& name) {

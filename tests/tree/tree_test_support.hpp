@@ -13,6 +13,7 @@
 #include "frame/settings.hpp"
 #include "frame/startup.hpp"
 #include "platform/drives.hpp"
+#include "tests/support/file_bytes.hpp"
 #include "tests/support/panel_run_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tree/tree_scan.hpp"
@@ -41,13 +42,6 @@ class TreeDriveTest : public testsupport::PanelRunFixture {
         PanelRunFixture::TearDown();
     }
     std::string TreeFile() const { return frame::TreeDirectoryOf(frame::SettingsPath()) + "/QD_D.TRE"; }
-    static std::string ReadBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    static void WriteBytes(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    }
 
     testsupport::TempDir drive_{"qd-tree-drive"};
     std::string root_;
