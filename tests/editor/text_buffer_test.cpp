@@ -17,6 +17,7 @@
 #include "frame/settings.hpp"
 #include "input/keys.hpp"
 #include "tests/support/file_bytes.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -48,19 +49,8 @@ int FilesIn(const std::filesystem::path& dir) {
 // fails with EFBIG instead of ending the process).
 template <typename Fn>
 auto WithFileSizeLimit(rlim_t limit, Fn fn) {
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    const auto result = fn();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
-    return result;
+    testsupport::FileSizeLimit limited(limit);
+    return fn();
 }
 
 // Runs fn in a child process as the user nobody, for whom permissions hold as they do for users

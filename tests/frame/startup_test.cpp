@@ -27,6 +27,7 @@
 #include "screen/video.hpp"
 #include "screen/window.hpp"
 #include "tests/support/file_bytes.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -232,15 +233,12 @@ TEST(ExitCommandFile, AFailedWriteLeavesNoStaleFile) {
     const std::string settings = (temp.Path() / "quilldeck.SET").string();
     ASSERT_TRUE(frame::WriteExitCommandFile(settings, "/usr"));
     // A file-size limit makes the next write fail, for root too.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
-    const bool written = frame::WriteExitCommandFile(settings, "/tmp");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        testsupport::FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.Set());
+        written = frame::WriteExitCommandFile(settings, "/tmp");
+    }
     EXPECT_FALSE(written);
     // The file of the earlier run would send the shell back to /usr.
     EXPECT_FALSE(fs::exists(temp.Path() / frame::kExitCommandFileName));

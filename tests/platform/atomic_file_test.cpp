@@ -24,6 +24,7 @@
 
 #include "platform/user_file.hpp"
 #include "tests/support/file_bytes.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace platform {
@@ -31,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testsupport::FileSizeLimit;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
@@ -40,29 +42,6 @@ std::vector<std::string> Names(const fs::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// A file-size limit for the life of the object, with SIGXFSZ ignored so that a write past it
-// fails with EFBIG instead of ending the process (as the program runs).
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &savedAction_);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        sigaction(SIGXFSZ, &savedAction_, nullptr);
-    }
-
-  private:
-    rlimit saved_{};
-    struct sigaction savedAction_ {};
-};
 
 // Streams data into a replacement of path in pieces, as the editor and split write.
 OsError Stream(const std::string& path, const std::string& data, Flush flush) {
