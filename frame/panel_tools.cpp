@@ -39,25 +39,8 @@ void Redraw(LoopState& loop) {
     DrawPanelList(*loop.panel, FileListLevel());
 }
 
-// The dialogs of the tools stand at (15, 10).
-input::Form DialogForm(int width, const char* title) {
-    input::Form form;
-    form.col = 15;
-    form.row = 10;
-    form.width = width;
-    form.title = title;
-    return form;
-}
-
 input::FormField CaseSensitiveField(std::uint16_t& caseSensitive) {
     return {" Case sensitive ? ", nullptr, &caseSensitive, nullptr, 0, input::FieldKind::Check, kHelpTextSearch};
-}
-
-// Runs the dialog with the closing line of keys below its fields.
-int RunDialog(input::Form& form) {
-    form.fields.push_back(
-        {std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
-    return input::RunForm(form);
 }
 
 }  // namespace
@@ -88,14 +71,15 @@ int TextSearchRecursiveCommand(LoopState& loop) {
     }
     std::uint16_t caseSensitive = shared.ignoreCase ? 0 : 1;
     std::uint16_t showMatch = tools::ShowMatch() ? 1 : 0;
-    input::Form form = DialogForm(40, " Define Textsearch ");
+    input::Form form = input::FormAt(15, 10, 40, " Define Textsearch ");
     form.fields.push_back({"Search : ", &text, nullptr, nullptr, static_cast<int>(viewer::kSearchTextMax),
                            input::FieldKind::Text, kHelpTextSearch});
     form.fields.push_back({"Directory  : ", &typedDirectory, nullptr, nullptr, kSearchPathLength,
                            input::FieldKind::Text, kHelpTextSearch});
     form.fields.push_back(CaseSensitiveField(caseSensitive));
     form.fields.push_back({"Show match ?", nullptr, &showMatch, nullptr, 0, input::FieldKind::Check, kHelpTextSearch});
-    if (RunDialog(form) != input::RETURN) return 0;
+    form.fields.push_back(input::KeysLineField());
+    if (input::RunForm(form) != input::RETURN) return 0;
     shared.text = text;
     shared.ignoreCase = caseSensitive == 0;
     tools::ShowMatch() = showMatch != 0;
@@ -110,10 +94,11 @@ int TextSearchRecursiveCommand(LoopState& loop) {
 void RecursiveCommandDialog(LoopState& loop) {
     std::string mask;
     std::string command;
-    input::Form form = DialogForm(40, " Recursive Commands ");
+    input::Form form = input::FormAt(15, 10, 40, " Recursive Commands ");
     form.fields.push_back({"Mask :", &mask, nullptr, nullptr, 100, input::FieldKind::Text, kHelpCommand});
     form.fields.push_back({"Command :", &command, nullptr, nullptr, 100, input::FieldKind::Text, kHelpCommand});
-    if (RunDialog(form) != input::RETURN) return;
+    form.fields.push_back(input::KeysLineField());
+    if (input::RunForm(form) != input::RETURN) return;
     input::TrimRight(mask);
     input::TrimRight(command);
     if (command.empty()) return;
@@ -131,11 +116,12 @@ bool AskSearchText() {
     viewer::SharedSearchState& shared = viewer::SharedSearch();
     std::string text = shared.text;
     std::uint16_t caseSensitive = shared.ignoreCase ? 0 : 1;
-    input::Form form = DialogForm(50, " Define Textsearch ");
+    input::Form form = input::FormAt(15, 10, 50, " Define Textsearch ");
     form.fields.push_back({"Search :", &text, nullptr, nullptr, static_cast<int>(viewer::kSearchTextMax),
                            input::FieldKind::Text, kHelpTextSearch});
     form.fields.push_back(CaseSensitiveField(caseSensitive));
-    if (RunDialog(form) != input::RETURN) return false;
+    form.fields.push_back(input::KeysLineField());
+    if (input::RunForm(form) != input::RETURN) return false;
     shared.text = text;
     shared.ignoreCase = caseSensitive == 0;
     return !text.empty();
