@@ -360,18 +360,11 @@ class AttributeCommandTest : public AttributesTest {
   protected:
     void SetUp() override {
         AttributesTest::SetUp();
-        saved_ = platform::CurrentDirectory();
         frame::Setup() = frame::SetupRecord{};
-        for (auto& option : frame::Setup().options) option = 0;
         frame::Setup().fileDisplay = 1;  // full form: the attribute column is shown
         frame::SetSettingsPath(settings_ / "quilldeck.SET");
     }
-    void TearDown() override {
-        platform::SetCurrentDirectory(saved_);
-        AttributesTest::TearDown();
-    }
     testsupport::TempDir settings_{"qd-settings"};
-    std::string saved_;
 };
 
 TEST_F(AttributeCommandTest, TheFileMenuOpensTheDialogOnTheCursorEntry) {

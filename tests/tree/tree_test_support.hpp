@@ -27,12 +27,7 @@ class TreeDriveTest : public testsupport::PanelRunFixture {
         PanelRunFixture::SetUp();
         std::filesystem::create_directory(frame::TreeDirectoryOf(frame::SettingsPath()));
         root_ = drive_.Path().string();
-        platform::MountSource source;
-        source.tableText = "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + root_ + " ext4 rw 0 0\n";
-        source.sysBlockDir = settings_ / "no-sys";
-        source.labelDir = settings_ / "no-labels";
-        platform::SetMountSource(source);
-        platform::SetCurrentDirectory(root_);
+        MountDrive("sdb1", "ext4", settings_ / "no-sys");
         tree::TreeScan() = tree::ScanState{};
     }
     void TearDown() override {
@@ -40,6 +35,16 @@ class TreeDriveTest : public testsupport::PanelRunFixture {
         platform::SetMountSource(platform::MountSource{});
         tree::TreeScan() = tree::ScanState{};
         PanelRunFixture::TearDown();
+    }
+    // The drive mounted from /dev/device (its attributes under sysBlockDir) on the made-up table,
+    // and the current directory its root.
+    void MountDrive(const std::string& device, const std::string& fsType, const std::string& sysBlockDir) {
+        platform::MountSource source;
+        source.tableText = "/dev/sda1 / ext4 rw 0 0\n/dev/" + device + " " + root_ + " " + fsType + " rw 0 0\n";
+        source.sysBlockDir = sysBlockDir;
+        source.labelDir = settings_ / "no-labels";
+        platform::SetMountSource(source);
+        platform::SetCurrentDirectory(root_);
     }
     std::string TreeFile() const { return frame::TreeDirectoryOf(frame::SettingsPath()) + "/QD_D.TRE"; }
 
