@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <vector>
 
 #include "archive/archive_type.hpp"
 #include "archive/member_name.hpp"
@@ -39,6 +40,7 @@ constexpr const char* kUnsafeMember = " Unsafe member name '%s' ! ";
 constexpr const char* kExtractError = "Error extracting file %s ";
 constexpr const char* kCannotUpdate = " Cannot update %s : %s ";
 constexpr const char* kArchiverFailed = " Archiver error %d : %s unchanged ";
+constexpr const char* kArchiverFailedOn = " Archiver error %d with %s : %s unchanged ";
 constexpr const char* kChangedMeanwhile = " %s changed while the archiver ran : left unchanged ";
 constexpr const char* kEditKept = " The edited file stays in %s ";
 
@@ -91,19 +93,33 @@ int RunIn(const std::string& directory, const std::string& command) {
     return status;
 }
 
-// A packing run (add or delete): the archiver works on a copy beside the archive, which takes the
-// archive's place only when the archiver succeeded; else the archive stays as it was.
-bool RunOnCopy(const std::string& archive, std::size_t option, std::string_view argument, bool mustExist) {
-    if (!RunDefined(archive, archive::kPacker, option)) return false;
+// Esc typed while the last run went (given its time to be a key) and "Y" to the question.
+bool CancelRequested() { return input::TakeEscape(true) && screen::YesNoBox(1, " Cancel operation ? ") == 'Y'; }
+
+// The packing runs (add or delete) of one command: the archiver works, name after name, on one
+// copy beside the archive, which takes the archive's place once, after the last run, so a
+// selection costs one copy of the archive. A failing run may have damaged the copy: it goes, and
+// the archive stays exactly as it was, with nothing of the command applied. Esc between the runs
+// and "Y" to " Cancel operation ? " stop there; what the runs so far did is kept.
+bool RunOnCopy(const std::string& archive, std::size_t option, const std::vector<std::string>& names, bool mustExist) {
+    if (names.empty() || !RunDefined(archive, archive::kPacker, option)) return false;
     platform::ShadowCopy copy;
     if (copy.Prepare(archive, mustExist) != platform::OsError::NoError) {
         screen::MessageBox(kCannotUpdate, archive.c_str(), copy.ErrorText().c_str());
         return false;
     }
-    const int status = RunIn("", CommandLine(archive, copy.Path(), archive::kPacker, option, argument));
-    if (status != 0) {
-        screen::MessageBox(kArchiverFailed, status, archive.c_str());
-        return false;
+    for (std::size_t done = 0; done < names.size();) {
+        const std::string& name = names[done];
+        const int status = RunIn("", CommandLine(archive, copy.Path(), archive::kPacker, option, name));
+        if (status != 0) {
+            if (names.size() == 1) {
+                screen::MessageBox(kArchiverFailed, status, archive.c_str());
+            } else {
+                screen::MessageBox(kArchiverFailedOn, status, name.c_str(), archive.c_str());
+            }
+            return false;
+        }
+        if (++done < names.size() && CancelRequested()) break;
     }
     switch (copy.Commit()) {
         case platform::OsError::NoError: return true;
@@ -116,6 +132,22 @@ bool RefuseMember(std::string_view member) {
     if (!archive::IsUnsafeMemberName(member) && !member.empty() && member.front() != '-') return false;
     screen::MessageBox(kUnsafeMember, std::string(member).c_str());
     return true;
+}
+
+// A member that may not go to the archiver's delete run, after the message.
+bool RefuseDelete(const std::string& archive, std::string_view member) {
+    if (RefuseMember(member)) return true;
+    // arj takes "*" and "?" in a name as wildcards and would delete every match.
+    if (archive::ArchiveType(archive) != archive::kArjArchive || member.find_first_of("*?") == std::string_view::npos) {
+        return false;
+    }
+    screen::MessageBox(kUnsafeMember, std::string(member).c_str());
+    return true;
+}
+
+// A file name as the packer takes it: one that begins with "-" would be read as an option.
+std::string FileArgument(std::string_view file) {
+    return !file.empty() && file.front() == '-' ? "./" + std::string(file) : std::string(file);
 }
 
 std::string FullPath(const std::string& path) { return frame::ResolvedPath(path); }
@@ -291,10 +323,11 @@ void DeleteMembers(frame::LoopState& loop, bool selected) {
         (void)DeleteFromArchive(archive, MemberPath(p, name));
     } else {
         if (screen::YesNoBox(1, " Delete ' %s ' ? ", "all selected Files") != 'Y') return;
+        std::vector<std::string> members;
         for (const panels::FileNode* n = *p.list; n; n = n->next) {
-            if (IsDirectoryNode(n) || !(n->marks & panels::kMarkSelected)) continue;
-            if (!DeleteFromArchive(archive, MemberPath(p, n->entry.name))) break;
+            if (!IsDirectoryNode(n) && (n->marks & panels::kMarkSelected)) members.push_back(MemberPath(p, n->entry.name));
         }
+        if (!members.empty()) (void)DeleteMembersFromArchive(archive, members);
     }
     Reread(loop);
 }
@@ -358,19 +391,26 @@ bool ExtractArchive(const std::string& archive, const std::string& destination) 
 }
 
 bool AddToArchive(const std::string& archive, std::string_view file, bool mustExist) {
-    // A name that begins with "-" would be read as an option.
-    const std::string name = !file.empty() && file.front() == '-' ? "./" + std::string(file) : std::string(file);
-    return RunOnCopy(archive, archive::kAddOption, name, mustExist);
+    return AddFilesToArchive(archive, {std::string(file)}, mustExist);
+}
+
+bool AddFilesToArchive(const std::string& archive, const std::vector<std::string>& files, bool mustExist) {
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const std::string& file : files) names.push_back(FileArgument(file));
+    return RunOnCopy(archive, archive::kAddOption, names, mustExist);
 }
 
 bool DeleteFromArchive(const std::string& archive, std::string_view member) {
-    if (RefuseMember(member)) return false;
-    // arj takes "*" and "?" in a name as wildcards and would delete every match.
-    if (archive::ArchiveType(archive) == archive::kArjArchive && member.find_first_of("*?") != std::string_view::npos) {
-        screen::MessageBox(kUnsafeMember, std::string(member).c_str());
-        return false;
+    return DeleteMembersFromArchive(archive, {std::string(member)});
+}
+
+bool DeleteMembersFromArchive(const std::string& archive, const std::vector<std::string>& members) {
+    // Every name is looked at before the first run, so a refused one leaves the archive untouched.
+    for (const std::string& member : members) {
+        if (RefuseDelete(archive, member)) return false;
     }
-    return RunOnCopy(archive, archive::kDeleteOption, member, true);
+    return RunOnCopy(archive, archive::kDeleteOption, members, true);
 }
 
 bool ArchivePanelCommand(frame::LoopState& loop, const frame::CommandEntry& entry) {
@@ -424,10 +464,11 @@ void CompressFiles(frame::LoopState& loop, bool selected) {
         if (!cursor || cursor->entry.name == "..") return;
         (void)AddToArchive(archive, cursor->entry.name);
     } else {
+        std::vector<std::string> files;
         for (const panels::FileNode* n = *p.list; n; n = n->next) {
-            if (n->entry.name == ".." || !(n->marks & panels::kMarkSelected)) continue;
-            if (!AddToArchive(archive, n->entry.name)) break;
+            if (n->entry.name != ".." && (n->marks & panels::kMarkSelected)) files.emplace_back(n->entry.name);
         }
+        if (!files.empty()) (void)AddFilesToArchive(archive, files);
     }
     Reread(loop);
     loop.otherAction = 2;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/commands.hpp"
 #include "frame/panel_loop.hpp"
@@ -50,6 +51,12 @@ bool ExtractArchive(const std::string& archive, const std::string& destination);
 // path; with mustExist a missing archive is an error instead of being made new.
 bool AddToArchive(const std::string& archive, std::string_view file, bool mustExist = false);
 bool DeleteFromArchive(const std::string& archive, std::string_view member);
+// The same for several names with one copy of the archive: the archiver runs once per name, and
+// the archive is replaced once, only when every run succeeded (or, after Esc and "Y" to
+// " Cancel operation ? " between two runs, with the names done so far). A failing run leaves the
+// archive as it was and names the file or member in its message.
+bool AddFilesToArchive(const std::string& archive, const std::vector<std::string>& files, bool mustExist = false);
+bool DeleteMembersFromArchive(const std::string& archive, const std::vector<std::string>& members);
 
 // The commands of an archive panel that work on members through the archivers (view, edit,
 // delete, quick start); true when the command was one of them.

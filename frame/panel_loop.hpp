@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/commands.hpp"
 #include "panels/file_list.hpp"
@@ -38,6 +39,8 @@ struct LoopState {
     bool treeFocus = false;                   // the tree column has the focus
     std::string treeShown;                    // the directory the tree column was drawn for
     viewer::Autoview autoview;                // the autoview window, while it is on
+    std::string autoviewShown;                // the file the autoview shows, with its size and time
+    std::vector<screen::Cell> autoviewCells;  // the autoview window's cells as they were drawn
     screen::TextWindow* infoWindow = nullptr; // a global list's figures
 };
 
@@ -93,12 +96,11 @@ void CycleLayout(LoopState& loop);
 // A typed path made full ("~", drive letters, relative paths); the text itself when it cannot be.
 std::string ResolvedPath(const std::string& text);
 
-// The tree column of the layouts 1 and 2, beside the list: opened with the list windows, drawn
-// with the current directory marked, and given the focus by TAB. RunTreeFocus runs it with the
+// The tree column of the layouts 1 and 2, beside the list: opened when it is first drawn with
+// the loop's screen, drawn with the current directory marked, and given the focus by TAB. RunTreeFocus runs it with the
 // focus until it ends and returns the key the loop must carry out (0 for none); it leaves the
 // follow-up for the list in the loop.
 bool HasTreeColumn(const LoopState& loop);
-void OpenTreeColumn(LoopState& loop);
 void CloseTreeColumn(LoopState& loop);
 void DrawTreeColumn(LoopState& loop);
 int RunTreeFocus(LoopState& loop);

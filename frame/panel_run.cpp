@@ -193,11 +193,16 @@ void CarryOutPostAction(LoopState& loop, const std::string& listed) {
     DrawPanelList(p, FileListLevel());
 }
 
-// Reads one key from the command line and brings it through the translations and the menu bar.
+// The command window: the command line and the key bar below the panels. Without it the panels
+// reach the bottom of the screen and the keys go straight to the panels' commands.
+bool CommandWindowShown() { return Setup().commandWindowOff == 0; }
+
+// Reads one key, through the command line when the command window is shown.
 int ReadPanelKey(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
     const Geometry g = ComputeGeometry(loop);
-    DrawKeyBar(loop.userPage);
+    const bool commandWindow = CommandWindowShown();
+    if (commandWindow) DrawKeyBar(loop.userPage);
     std::vector<screen::MouseArea> areas;
     // Area fields are bytes, and rows above 100 count from the bottom: larger screens clip the areas.
     const auto col = [](int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 254)); };
@@ -217,13 +222,17 @@ int ReadPanelKey(LoopState& loop) {
         areas.push_back({col(w.left), row(w.top), col(w.left + w.width - 1), row(w.top + w.height - 1), input::TAB,
                          input::TAB, 0});
     }
-    AddKeyBarAreas(areas);
+    if (commandWindow) AddKeyBarAreas(areas);
     areas.push_back(screen::kMouseAreaEnd);
     input::MouseAreaGuard guard(areas.data());
+    const input::DarkScreenGuard dark(Setup().screenSaverMinutes);
     const int kind = Setup().allWindowsOff ? 2 : 3;
+    if (!commandWindow) screen::SetCursorShape(screen::CursorKind::Hidden);
     int key = 0;
     for (;;) {
-        key = input::CommandLine(loop.commandLine, p.path, 1, g.commandRow, screen::Screen().screenCols, 260, kind);
+        key = commandWindow ? input::CommandLine(loop.commandLine, p.path, 1, g.commandRow,
+                                                 screen::Screen().screenCols, 260, kind)
+                            : input::ReadKey();
         // A new size (also one that came while a box or menu waited): the next pass lays the
         // windows out for it.
         if (key == input::KEY_SHIFT_CHANGE && (input::TakeResize() || loop.screenGeneration != ScreenGeneration())) {
@@ -235,9 +244,11 @@ int ReadPanelKey(LoopState& loop) {
             key = 0;  // the pass asks about the break from outside
             break;
         }
-        DrawKeyBar(loop.userPage);
+        if (commandWindow) DrawKeyBar(loop.userPage);
     }
     screen::SetCursorShape(screen::CursorKind::Hidden);
+    // Without the command window there is no command line for the history and Ctrl-J to fill.
+    if (!commandWindow && (key == input::CTRL_E || key == keys::CTRL_X || key == keys::CTRL_J)) key = 0;
     return key;
 }
 
@@ -466,8 +477,7 @@ void OpenLoopWindows(LoopState& loop) {
             break;
         }
         default:
-            OpenListWindow(loop, *first, 1, half);
-            OpenTreeColumn(loop);
+            OpenListWindow(loop, *first, 1, half);  // the tree column opens when it is drawn
             break;
     }
 }
@@ -575,9 +585,18 @@ int CommandLoop(int mode, std::string& mask, panels::FileNode*& head, panels::Fi
 int OpenArchivePanel(int mode, int layout, const std::string& archiveName) {
     const int type = archive::ArchiveType(archiveName);
     if (type == archive::kNotArchive) return 0;
+    const std::string saved = platform::CurrentDirectory();
+    // The archive's name ends at the first "/" of the mask, so an archive named by a path (an
+    // entry of a global list, an absolute name) is opened from its own directory.
+    std::string name = archiveName;
+    if (const std::size_t slash = archiveName.rfind('/'); slash != std::string::npos) {
+        const std::string directory = slash == 0 ? "/" : archiveName.substr(0, slash);
+        if (platform::SetCurrentDirectory(directory) != platform::OsError::NoError) return 0;
+        name = archiveName.substr(slash + 1);
+    }
     auto first = NewPanel(static_cast<std::uint32_t>(layout));
     first->archiveType = static_cast<std::uint32_t>(type);
-    first->mask = archiveName + "/*.*";
+    first->mask = name + "/*.*";
     archive::ReadArchiveList(*first->list, *first);
     if (layout == static_cast<int>(panels::kLayoutTwoLists)) {
         auto second = NewPanel(panels::kLayoutTwoLists);
@@ -586,7 +605,6 @@ int OpenArchivePanel(int mode, int layout, const std::string& archiveName) {
         second->prev = first.get();
         first->next = second.release();
     }
-    const std::string saved = platform::CurrentDirectory();
     return RunAndFree(mode, std::move(first), saved);
 }
 

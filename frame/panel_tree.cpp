@@ -45,11 +45,6 @@ bool HasTreeColumn(const LoopState& loop) {
            (layout == panels::kLayoutTree || layout == panels::kLayoutTreeOriented);
 }
 
-void OpenTreeColumn(LoopState& loop) {
-    if (!HasTreeColumn(loop)) return;
-    DrawTreeColumn(loop);
-}
-
 void CloseTreeColumn(LoopState& loop) {
     loop.treeShown.clear();
     if (loop.tree) tree::CloseTreeWindow(*loop.tree);
@@ -62,24 +57,29 @@ void DrawTreeColumn(LoopState& loop) {
         loop.treeShown.clear();
         return;
     }
-    for (int pass = 0; pass < 2; ++pass) {
-        int resultKey = 0;
-        (void)tree::OpenTreeWindow(loop.panel->path, tree::kTreeDrawOnly, true, TreeOf(loop), resultKey,
-                                   LayoutOf(loop), ColumnPlace(loop));
-        loop.treeShown = loop.panel->path;
-        // The list's directories are the subdirectories of the marked one: drawn again when they
-        // were new to the tree.
-        TreeFollowsList(loop);
-        if (!loop.treeShown.empty()) break;
+    // The list's directories are the subdirectories of the marked one: the tree takes them before
+    // it is drawn, so that it is drawn once.
+    tree::DirectoryTree& t = TreeOf(loop);
+    if (t.drive != platform::DriveLetter(platform::DriveOfPath(loop.panel->path)) || t.root.name.empty()) {
+        tree::LoadTree(t, tree::kLoadFromFile, LayoutOf(loop));
     }
+    TreeFollowsList(loop);
+    int resultKey = 0;
+    (void)tree::OpenTreeWindow(loop.panel->path, tree::kTreeDrawOnly, true, t, resultKey, LayoutOf(loop),
+                               ColumnPlace(loop));
     loop.treeShown = loop.panel->path;
 }
 
 int RunTreeFocus(LoopState& loop) {
     panels::FilePanel& p = *loop.panel;
     int resultKey = 0;
-    const std::optional<std::string> chosen = tree::OpenTreeWindow(p.path, tree::kTreeFocus, true, TreeOf(loop),
-                                                                   resultKey, LayoutOf(loop), ColumnPlace(loop));
+    std::optional<std::string> chosen;
+    {
+        // The tree column with the focus is a wait of the panels: it goes dark like the list.
+        const input::DarkScreenGuard dark(Setup().screenSaverMinutes);
+        chosen = tree::OpenTreeWindow(p.path, tree::kTreeFocus, true, TreeOf(loop), resultKey, LayoutOf(loop),
+                                      ColumnPlace(loop));
+    }
     // RETURN hands the chosen directory to the list and the focus back to it.
     if (chosen && resultKey == input::TAB) (void)panels::ChangeDirectory(*chosen);
     const std::string now = platform::CurrentDirectory();

@@ -12,6 +12,7 @@
 #include "panels/directory.hpp"
 #include "platform/file_system.hpp"
 #include "platform/program_path.hpp"
+#include "screen/window.hpp"
 #include "viewer/autoview.hpp"
 #include "viewer/viewer.hpp"
 
@@ -46,6 +47,33 @@ void OpenAutoviewWindow(LoopState& loop) {
                          ownOnRight ? cols / 2 : cols - cols / 2, g.height);
 }
 
+// What the autoview shows for the entry: its name in the directory with the file's identity,
+// size and time, so that a file written meanwhile is shown again; empty for no file.
+std::string AutoviewSubject(const LoopState& loop, const panels::FileNode* node) {
+    if (!node) return {};
+    const std::string name(node->entry.name);
+    std::string subject = loop.panel->path + '/' + name;
+    platform::FindEntry info;
+    if (platform::QueryPathInfo(name, info, 0) == platform::OsError::NoError) {
+        subject += screen::FormatText("|%llu:%llu|%llu|%lld.%09ld", static_cast<unsigned long long>(info.device),
+                                      static_cast<unsigned long long>(info.inode),
+                                      static_cast<unsigned long long>(info.size),
+                                      static_cast<long long>(info.modified.tv_sec), info.modified.tv_nsec);
+    }
+    return subject;
+}
+
+// The cells of the window's rectangle on the screen now.
+std::vector<screen::Cell> WindowCells(const screen::TextWindow& w) {
+    std::vector<screen::Cell> cells;
+    for (int row = w.top; row < w.top + w.height; ++row) {
+        for (int col = w.left; col < w.left + w.width; ++col) {
+            if (screen::OnScreen(col, row)) cells.push_back(screen::CellAt(col, row));
+        }
+    }
+    return cells;
+}
+
 }  // namespace
 
 void ViewCurrentFile(LoopState& loop, bool hex) {
@@ -66,13 +94,23 @@ void ToggleAutoview(LoopState& loop) {
 
 void CloseAutoview(LoopState& loop) {
     viewer::CloseAutoview(loop.autoview);
+    loop.autoviewShown.clear();
+    loop.autoviewCells.clear();
 }
 
+// The window is drawn again when the entry or its file changed, or when something drew over it.
 void ShowAutoview(LoopState& loop) {
     if (!viewer::AutoviewOpen(loop.autoview)) return;
     const panels::FileNode* node = ViewableCursor(loop);
+    std::string subject = AutoviewSubject(loop, node);
+    if (!loop.autoviewCells.empty() && subject == loop.autoviewShown &&
+        WindowCells(*loop.autoview.window) == loop.autoviewCells) {
+        return;
+    }
     viewer::ShowInAutoview(loop.autoview, node ? std::string(node->entry.name) : std::string(),
                            node != nullptr);
+    loop.autoviewShown = std::move(subject);
+    loop.autoviewCells = WindowCells(*loop.autoview.window);
 }
 
 bool RunAutoview(LoopState& loop) {

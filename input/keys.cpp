@@ -2,6 +2,7 @@
 // and key macros.
 #include "input/keys.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ struct KeyboardState {
     bool resized = false;
     bool suspendReplay = false;
     std::optional<platform::InputEvent> lookahead;  // taken from the console, not yet handled
+    int darkAfterMs = 0;            // a wait this long without input darkens the screen; 0 never
+    std::uint32_t idleSinceMs = 0;  // the last input event or the start of the wait
 };
 
 struct MacroState {
@@ -95,15 +98,55 @@ int WithHeldModifier(int key, std::uint16_t clickShift) {
     return key;
 }
 
+// The longest dark-screen time that fits the millisecond counter's int.
+constexpr int kMaxDarkMinutes = 35000;
+
+// Milliseconds until the screen goes dark: 0 when it is due, -1 when it never does.
+int MsUntilDark(std::uint32_t now) {
+    const KeyboardState& k = Keyboard();
+    if (k.darkAfterMs <= 0) return -1;
+    const std::uint32_t idle = now - k.idleSinceMs;
+    return idle >= static_cast<std::uint32_t>(k.darkAfterMs) ? 0 : k.darkAfterMs - static_cast<int>(idle);
+}
+
+int EarlierTimeout(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
+// Keeps the screen dark until an event wakes it. True when that event must still be handled
+// (a new size, a break from outside); false when waking the screen was all it did.
+bool WaitInTheDark(platform::InputEvent& event) {
+    screen::DarkenScreen();
+    for (;;) {
+        if (!Con().WaitInput(event, -1)) continue;
+        if (event.kind == platform::InputKind::None || event.kind == platform::InputKind::FocusLost) continue;
+        if (event.kind == platform::InputKind::Mouse) {
+            // The mouse state follows the report, but the click is dropped and cannot become the
+            // first half of a double click.
+            screen::MouseState& m = screen::Mouse();
+            screen::HandleMouseEvent(event.mouse);
+            (void)screen::TakePendingMouseKey();
+            m.lastTimeMs = event.mouse.timeMs - m.doubleClickMs;
+            m.autoRepeat = false;
+        }
+        screen::WakeScreen();
+        Keyboard().idleSinceMs = Con().NowMs();
+        return event.kind == platform::InputKind::Resize || event.kind == platform::InputKind::Break;
+    }
+}
+
 // Waits until a key, a mouse key or a Ctrl/Alt change arrives.
 int WaitForKey() {
     KeyboardState& k = Keyboard();
     for (;;) {
         if (int mouseKey = screen::TakePendingMouseKey()) return WithHeldModifier(mouseKey, 0);
         platform::InputEvent event;
-        const int repeat = screen::MouseRepeatDelay(Con().NowMs());
-        if (!TakeEvent(event, repeat)) {
+        const std::uint32_t now = Con().NowMs();
+        const int repeat = screen::MouseRepeatDelay(now);
+        if (TakeEvent(event, EarlierTimeout(repeat, MsUntilDark(now)))) {
+            k.idleSinceMs = Con().NowMs();
+        } else if (MsUntilDark(Con().NowMs()) != 0) {
             screen::MouseRepeatTick(Con().NowMs());
+            continue;
+        } else if (!WaitInTheDark(event)) {
             continue;
         }
         switch (event.kind) {
@@ -272,7 +315,13 @@ int ReadKey() {
         }
         if (k.showKeyCodes) ShowKeyCode(screen::FormatText(" Gesamt %x #", key).c_str());
         const int generation = screen::Screen().sizeGeneration;
-        if (HandledHere(key)) {
+        bool handled = false;
+        {
+            // Help and the macro prompt are no wait of the screen that asked for the dark screen.
+            const DarkScreenGuard never(0);
+            handled = HandledHere(key);
+        }
+        if (handled) {
             // Help or a macro prompt saw a new screen size: the screen under it lays itself out again.
             if (screen::Screen().sizeGeneration != generation) {
                 k.resized = true;
@@ -320,12 +369,14 @@ int PollKey() {
     }
 }
 
-bool TakeEscape() {
+bool TakeEscape(bool settle) {
     KeyboardState& k = Keyboard();
     if (!k.lookahead) {
-        if (!Con().InputPending()) return false;
+        const bool pending = Con().InputPending();
+        const int held = settle && !pending ? Con().MsUntilSettled() : -1;
+        if (!pending && held <= 0) return false;
         platform::InputEvent event;
-        if (!Con().WaitInput(event, 0)) return false;
+        if (!Con().WaitInput(event, pending ? 0 : held)) return false;
         k.lookahead = event;
     }
     if (k.lookahead->kind != platform::InputKind::Key || KeyCodeOf(k.lookahead->key) != ESC) return false;
@@ -360,6 +411,16 @@ int AltLetter(int code, bool keep) {
         }
     }
     return keep ? code : 0;
+}
+
+DarkScreenGuard::DarkScreenGuard(int minutes) : previousMs_(Keyboard().darkAfterMs) {
+    Keyboard().darkAfterMs = std::clamp(minutes, 0, kMaxDarkMinutes) * 60 * 1000;
+    Keyboard().idleSinceMs = Con().NowMs();
+}
+
+DarkScreenGuard::~DarkScreenGuard() {
+    Keyboard().darkAfterMs = previousMs_;
+    Keyboard().idleSinceMs = Con().NowMs();
 }
 
 bool CtrlHeld() { return Keyboard().ctrlHeld; }

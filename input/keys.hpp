@@ -88,8 +88,10 @@ int ReadKey();
 // The next key if one is waiting, else 0.
 int PollKey();
 // True when the next waiting key is Esc, which is then taken; any other waiting key stays for its
-// reader (long operations look for Esc without eating the keys typed ahead).
-bool TakeEscape();
+// reader (long operations look for Esc without eating the keys typed ahead). With settle, an Esc
+// just read is given the few milliseconds it needs to be told from the start of a key sequence,
+// for a look that is not repeated soon (between two long steps).
+bool TakeEscape(bool settle = false);
 // Throws away every waiting key.
 void FlushKeys();
 // Waits up to timeoutMs for input to arrive without taking it.
@@ -97,6 +99,22 @@ void WaitForInput(int timeoutMs);
 
 bool CtrlHeld();
 bool AltHeld();
+
+// The dark screen of a wait for the user: while a guard lives, a key wait that sees no key or
+// mouse event for that many minutes darkens the screen (0 minutes: never). The next key, mouse or
+// Ctrl/Alt event only brings the screen back and is not handed on; a new terminal size or a break
+// from outside brings it back and is handled as usual. The idle time counts from the guard's
+// start and from every input event.
+class DarkScreenGuard {
+  public:
+    explicit DarkScreenGuard(int minutes);
+    ~DarkScreenGuard();
+    DarkScreenGuard(const DarkScreenGuard&) = delete;
+    DarkScreenGuard& operator=(const DarkScreenGuard&) = delete;
+
+  private:
+    int previousMs_;
+};
 
 // F1 calls the help handler with the current window's help topic, unless help is showing already.
 using HelpHandler = void (*)(int topic);

@@ -89,6 +89,9 @@ public:
     virtual bool WaitInput(InputEvent& event, int timeoutMs) = 0;
     // True when an input event is waiting (a peek that takes nothing away).
     virtual bool InputPending() = 0;
+    // Milliseconds until input already read but not yet a key (an Esc that may begin a sequence)
+    // becomes one; -1 when nothing is held.
+    virtual int MsUntilSettled() { return -1; }
     // The shift state as last known: kShiftCtrl and kShiftAlt while those keys are held.
     virtual std::uint16_t ShiftState() = 0;
 

@@ -12,6 +12,9 @@ namespace platform {
 namespace {
 // A program that waits this long with nothing left in the script is stuck.
 constexpr std::uint32_t kStarveAfterMs = 10 * 60 * 1000;
+// A wait of a minute or more is a wait for the user (the dark-screen time of the panels): the
+// script is asked for its next input before the clock runs on.
+constexpr int kUserWaitMs = 60 * 1000;
 }  // namespace
 
 HeadlessConsole::HeadlessConsole(int cols, int rows)
@@ -142,6 +145,10 @@ void HeadlessConsole::Starve() {
 }
 
 bool HeadlessConsole::WaitInput(InputEvent& event, int timeoutMs) {
+    if (script_.empty() && timeoutMs >= kUserWaitMs && starved_) {
+        starved_();
+        idleSince_ = now_;
+    }
     if (script_.empty()) {
         if (timeoutMs < 0 || now_ - idleSince_ > kStarveAfterMs) {
             Starve();

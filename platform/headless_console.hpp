@@ -27,7 +27,9 @@ public:
     // Terminal bytes, decoded as the terminal back end would decode them.
     void PushBytes(const std::string& bytes, std::uint32_t afterMs = 0);
     std::size_t ScriptLeft() const { return script_.size(); }
-    // Called when the program waits for input the script no longer has; the default aborts.
+    // Called when the program waits for input the script no longer has; the default aborts. A
+    // wait of a minute or more calls it too, and when it queues nothing the clock runs on by
+    // the whole wait (so that a test sees the screen after a long idle time).
     void OnStarved(std::function<void()> handler) { starved_ = std::move(handler); }
     // Whether the program may resize the screen through RequestSize (a switchable display).
     void AllowModeChange(bool allow) { allowModeChange_ = allow; }

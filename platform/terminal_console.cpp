@@ -411,6 +411,8 @@ bool TerminalConsole::InputPending() {
     return decoder_.HasEvent();
 }
 
+int TerminalConsole::MsUntilSettled() { return decoder_.MsUntilExpiry(NowMs()); }
+
 std::uint16_t TerminalConsole::ShiftState() {
     if (shiftIoctl_) {
         const std::uint16_t sample = SampleLinuxShift();

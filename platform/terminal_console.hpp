@@ -41,6 +41,7 @@ public:
     void SetCursorShape(CursorShape shape) override;
     bool WaitInput(InputEvent& event, int timeoutMs) override;
     bool InputPending() override;
+    int MsUntilSettled() override;
     std::uint16_t ShiftState() override;
     std::uint32_t NowMs() override;
     void SleepMs(int ms) override;

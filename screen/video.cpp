@@ -279,6 +279,7 @@ void EndOffscreen() {
 }
 
 int SetCursorShape(CursorKind kind) {
+    Screen().cursorKind = kind;
     switch (kind) {
         case CursorKind::Underline:
             Con().SetCursorShape(platform::CursorShape::Underline);
@@ -419,6 +420,25 @@ int TryLockScreen(int slot, int timeoutMs) {
     const int result = LockScreen(slot, timeoutMs);
     if (result == 0) UnlockScreen(slot);
     return result;
+}
+
+void DarkenScreen() {
+    ScreenState& s = Screen();
+    if (s.dark || s.offscreen) return;
+    s.dark = true;
+    const std::vector<Cell> blank(static_cast<std::size_t>(s.screenCols) * s.screenRows, Cell{U' ', 0});
+    HidePointer();
+    Con().Push(blank.data(), s.screenCols, s.screenRows, 0, 0, s.screenCols, s.screenRows);
+    Con().SetCursorShape(platform::CursorShape::Hidden);
+}
+
+void WakeScreen() {
+    ScreenState& s = Screen();
+    if (!s.dark) return;
+    s.dark = false;
+    ShowAll();
+    SetCursorPos(s.cursorCol, s.cursorRow);
+    SetCursorShape(s.cursorKind);
 }
 
 int DelayUnlessKey(int units) {

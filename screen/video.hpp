@@ -87,6 +87,8 @@ struct ScreenState {
     int snapshotRows = 0;
     int cursorCol = 0;
     int cursorRow = 0;
+    CursorKind cursorKind = CursorKind::Underline;  // the shape last set
+    bool dark = false;                              // the screen saver shows a dark screen
     TextWindow* currentWindow = nullptr;  // the top of the window stack
     int sizeGeneration = 0;  // counts the changes of the screen size; layouts compare it with their own
 };
@@ -153,6 +155,11 @@ inline constexpr int kLockBadSlot = 5000;  // no such lock
 int LockScreen(int slot, int timeoutMs);
 int UnlockScreen(int slot);
 int TryLockScreen(int slot, int timeoutMs);
+
+// The screen saver: DarkenScreen shows every cell blank and black and hides the cursor, leaving
+// the LVB as it is; WakeScreen shows the LVB and the cursor again exactly as they were.
+void DarkenScreen();
+void WakeScreen();
 
 // Waits units x 32 ms unless a key arrives first; returns that key or 0.
 int DelayUnlessKey(int units);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "input/form.hpp"
@@ -171,7 +172,6 @@ class ViewSession {
     screen::TextWindow* text_ = nullptr;
     screen::TextWindow* bottomBar_ = nullptr;
     screen::TextWindow* previous_ = nullptr;
-    screen::MouseArea* previousAreas_ = nullptr;
     std::vector<screen::MouseArea> areas_;
     int layoutCols_ = 0;
     int layoutRows_ = 0;
@@ -608,7 +608,10 @@ int ViewSession::Run(const std::string* searchText) {
     } else {
         Fill(0, FillKind::LineCompletion);
     }
-    if (!host_) previousAreas_ = screen::Mouse().areas;
+    // The viewer's own screen installs its areas on every pass; the guard gives the caller's table
+    // back at the end.
+    std::optional<screen::MouseAreaGuard> callerAreas;
+    if (!host_) callerAreas.emplace(screen::Mouse().areas);
     result_ = kViewDone;
     bool done = false;
     while (!done) {
@@ -630,7 +633,6 @@ int ViewSession::Run(const std::string* searchText) {
         if (placement_ == kDrawOnce) break;
         done = Act(ReadViewerKey());
     }
-    if (!host_) screen::InstallMouseAreas(previousAreas_);
     return result_;
 }
 

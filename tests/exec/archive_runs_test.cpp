@@ -1,14 +1,15 @@
 // The archiver runs with archives made by the real Debian tools (zip, lha, arj): files packed,
 // members unpacked into a private directory that is gone afterwards, deleted, a whole archive
 // unpacked, hostile names quoted, unsafe members refused before anything runs, the archive panel's
-// commands on unpacked members (edit and put back, copy, view, print, text search, execute), and
-// archives left as they were when an update fails.
+// commands on unpacked members (edit and put back, copy, view, print, text search, execute),
+// archives left as they were when an update fails, and selections packed or deleted on one copy.
 #include "exec/archive_runs.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 
 #include "companions/companion_files.hpp"
 #include "exec/command_run.hpp"
+#include "frame/commands.hpp"
 #include "frame/panel_run.hpp"
 #include "frame/settings.hpp"
 #include "input/keys.hpp"
@@ -310,6 +312,27 @@ TEST_F(ArchiveRunsTest, F5CopiesAMemberOutOfAnArchivePanel) {
 namespace exec {
 namespace {
 
+TEST_F(ArchiveRunsTest, AnArchiveNamedByAPathOpensFromItsOwnDirectory) {
+    if (!HaveTool("zip")) GTEST_SKIP() << "no zip";
+    ASSERT_TRUE(Pack(kTools[0]));
+    fs::create_directory(dir_ / "sub");
+    fs::rename(dir_ / "t.zip", dir_ / "sub/t.zip");
+    // A global list names its entries by relative paths; an absolute name comes the same way.
+    for (const std::string& name : {std::string("sub/t.zip"), dir_ / "sub/t.zip"}) {
+        SCOPED_TRACE(name);
+        bool shown = false;
+        std::vector<std::function<void()>> steps = ToInner(kTools[0], {F3});
+        steps.push_back([&] {
+            shown = Dump().find("/docs/inner.txt") != std::string::npos && Shows(0, 1, {"inner "});
+            Keys({ESC});
+        });
+        steps.push_back([&] { Keys({ESC}); });
+        RunArchivePanel(name, steps);
+        EXPECT_TRUE(shown);
+        ASSERT_EQ(platform::SetCurrentDirectory(dir_.Path().string()), platform::OsError::NoError);
+    }
+}
+
 TEST_F(ArchiveRunsTest, F3ShowsAMemberInTheViewerAndLeavesNoTemporaryFiles) {
     if (!HaveTool("zip")) GTEST_SKIP() << "no zip";
     ASSERT_TRUE(Pack(kTools[0]));
@@ -575,6 +598,167 @@ TEST_F(ArchiveUpdateTest, AnArchiveReachedThroughALinkIsUpdatedWhereItLies) {
     ASSERT_TRUE(ExtractMember(archive_, "new.txt", member));
     EXPECT_EQ(Contents(member.Path()), "new\n");
     EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace exec
+
+namespace exec {
+namespace {
+
+// The real archivers behind wrappers of the same names early on PATH: each run writes the path of
+// the file it works on (the copy in the hidden directory beside the archive) into a log, and a run
+// that is given the name failOn ruins that file and fails with 2.
+class ArchiveBatchTest : public ArchiveRunsTest {
+  protected:
+    void SetUp() override {
+        ArchiveRunsTest::SetUp();
+        const char* path = std::getenv("PATH");
+        path_ = path ? path : "";
+        setenv("PATH", (bin_.Path().string() + ":" + path_).c_str(), 1);
+        for (const char* file : {"a.txt", "b.txt", "c.txt"}) std::ofstream(dir_ / file) << file << "\n";
+        Wrap("");
+    }
+    void TearDown() override {
+        setenv("PATH", path_.c_str(), 1);
+        ArchiveRunsTest::TearDown();
+    }
+    void Wrap(const std::string& failOn) {
+        for (const Tool& tool : kTools) {
+            const std::string real = std::string("/usr/bin/") + tool.program;
+            const std::string wrapper = bin_ / tool.program;
+            std::ofstream(wrapper) << "#!/bin/sh\n"
+                                   << "for a; do case $a in */.*.qd*/*) copy=$a;; esac; done\n"
+                                   << "[ -n \"$copy\" ] && printf '%s\\n' \"$copy\" >> '" << log_ << "'\n"
+                                   << "for a; do if [ \"$a\" = '" << failOn << "' ]; then printf ruined > \"$copy\"; exit 2; fi; done\n"
+                                   << "exec " << real << " \"$@\"\n";
+            fs::permissions(wrapper, fs::perms::owner_all);
+        }
+    }
+    // The files the archiver worked on since the last call, one line per run.
+    std::vector<std::string> Runs() {
+        std::vector<std::string> runs;
+        std::ifstream in(log_);
+        for (std::string line; std::getline(in, line);) runs.push_back(line);
+        fs::remove(log_);
+        return runs;
+    }
+    static bool OneCopy(const std::vector<std::string>& runs, std::size_t count) {
+        return runs.size() == count && !runs.front().empty() &&
+               std::count(runs.begin(), runs.end(), runs.front()) == static_cast<long>(count);
+    }
+    // The files a.txt, b.txt and c.txt hold their own names.
+    bool Holds(const std::string& archive, const std::string& member, const std::string& text = "") {
+        ExtractedMember out;
+        return ExtractMember(archive, member, out) && Contents(out.Path()) == (text.empty() ? member : text) + "\n";
+    }
+
+    testsupport::TempDir bin_{"qd-arc-bin"};
+    std::string log_ = bin_ / "runs.log";
+    std::string path_;
+};
+
+TEST_F(ArchiveBatchTest, SeveralFilesAndMembersTakeOneCopyOfTheArchive) {
+    for (const Tool& tool : kTools) {
+        if (!HaveTool(tool.program)) continue;
+        SCOPED_TRACE(tool.archive);
+        const std::string archive = dir_ / tool.archive;
+        ASSERT_TRUE(Pack(tool));
+        (void)Runs();
+        ASSERT_TRUE(AddFilesToArchive(archive, {"a.txt", "b.txt", "c.txt"}));
+        EXPECT_TRUE(OneCopy(Runs(), 3));
+        for (const char* file : {"a.txt", "b.txt", "c.txt"}) EXPECT_TRUE(Holds(archive, file)) << file;
+        ASSERT_TRUE(DeleteMembersFromArchive(archive, {"a.txt", "c.txt"}));
+        EXPECT_TRUE(OneCopy(Runs(), 2));
+        ExpectBox("Error extracting file a.txt ");
+        EXPECT_FALSE(Holds(archive, "a.txt"));
+        EXPECT_TRUE(Holds(archive, "b.txt"));
+        EXPECT_TRUE(Holds(archive, "readme.txt", "readme"));
+        EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(ArchiveBatchTest, AFailureOnTheSecondNameLeavesTheArchiveAsItWas) {
+    for (const Tool& tool : kTools) {
+        if (!HaveTool(tool.program)) continue;
+        SCOPED_TRACE(tool.archive);
+        const std::string archive = dir_ / tool.archive;
+        ASSERT_TRUE(Pack(tool));
+        ASSERT_TRUE(AddToArchive(archive, "b.txt"));
+        const std::string before = Contents(archive);
+        (void)Runs();
+        Wrap("b.txt");
+        // The first run succeeded on the copy, the second ruined it; the third never runs.
+        ExpectBox(" Archiver error 2 with b.txt : " + archive + " unchanged ");
+        EXPECT_FALSE(AddFilesToArchive(archive, {"a.txt", "b.txt", "c.txt"}));
+        EXPECT_TRUE(OneCopy(Runs(), 2));
+        EXPECT_EQ(Contents(archive), before);
+        ExpectBox(" Archiver error 2 with b.txt : " + archive + " unchanged ");
+        EXPECT_FALSE(DeleteMembersFromArchive(archive, {"readme.txt", "b.txt", "x;touch P;'y.txt"}));
+        EXPECT_TRUE(OneCopy(Runs(), 2));
+        EXPECT_EQ(Contents(archive), before);
+        // A file that vanished after it was selected: zip and arj fail on it (lha passes it over).
+        Wrap("");
+        if (std::string(tool.program) != "lha") {
+            ExpectBox(" with gone.txt : " + archive + " unchanged ");
+            EXPECT_FALSE(AddFilesToArchive(archive, {"a.txt", "gone.txt"}));
+            EXPECT_EQ(Contents(archive), before);
+        }
+        // A refused name among the members stops the command before anything runs.
+        ExpectBox(" Unsafe member name '-dash.txt' ! ");
+        (void)Runs();
+        EXPECT_FALSE(DeleteMembersFromArchive(archive, {"readme.txt", "-dash.txt"}));
+        EXPECT_EQ(Runs(), std::vector<std::string>{});
+        EXPECT_EQ(Contents(archive), before);
+        EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(ArchiveBatchTest, TheSelectedFilesGoIntoTheArchiveAndSelectedMembersOutOfIt) {
+    if (!HaveTool("zip")) GTEST_SKIP() << "no zip";
+    // A directory of three files: "..", a.txt, b.txt, c.txt; all three selected, then packed.
+    dir_.Directory("pick");
+    for (const char* file : {"a.txt", "b.txt", "c.txt"}) fs::copy_file(dir_ / file, dir_ / (std::string("pick/") + file));
+    std::string left = dir_ / "pick";
+    std::string right = dir_.Path().string();
+    frame::Setup().panelLayout = 3;
+    std::vector<std::function<void()>> steps = {
+        [this] { Keys({DOWN, INS, INS, INS, frame::keys::ALT_F5}); },
+        [this] {
+            EXPECT_NE(Dump().find("< Select Files >"), std::string::npos) << Dump();
+            Keys({'s'});
+        },
+        [this] {
+            EXPECT_NE(Dump().find("Archivname :"), std::string::npos) << Dump();
+            Keys({RETURN});
+        },
+        [this] { Keys({ESC}); },
+        [this] { Keys({'y'}); },
+    };
+    std::size_t step = 0;
+    Console().OnStarved([&] {
+        if (step < steps.size()) return steps[step++]();
+        ADD_FAILURE() << Dump();
+        Keys({ESC});
+    });
+    (void)frame::PanelRun(frame::kInitialRunMode, 3, &left, &right);
+    Console().OnStarved(nullptr);
+    const std::string archive = dir_ / "pick/ZB.ZIP";
+    EXPECT_TRUE(OneCopy(Runs(), 3));
+    for (const char* file : {"a.txt", "b.txt", "c.txt"}) EXPECT_TRUE(Holds(archive, file)) << file;
+
+    // In the archive panel: "..", a.txt, b.txt, c.txt; the first two selected and deleted.
+    platform::SetCurrentDirectory(left);
+    RunArchivePanel("ZB.ZIP", {[this] { Keys({DOWN, INS, INS, F8}); },
+                              [this] {
+                                  EXPECT_NE(Dump().find(" Delete ' all selected Files ' ? "), std::string::npos) << Dump();
+                                  Keys({'y'});
+                              },
+                              [this] { Keys({ESC}); }});
+    EXPECT_TRUE(OneCopy(Runs(), 2));
+    EXPECT_TRUE(Holds(archive, "c.txt"));
+    ExpectBox("Error extracting file b.txt ");
+    EXPECT_FALSE(Holds(archive, "b.txt"));
 }
 
 }  // namespace

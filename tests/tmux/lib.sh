@@ -35,6 +35,17 @@ wait_for() {
   return 1
 }
 
+# Polls the screen until the extended regular expression no longer matches, up to 30 seconds.
+wait_gone() {
+  local i
+  for i in $(seq 1 300); do
+    if ! screen_text | grep -qE -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for /$1/ to go"
+  return 1
+}
+
 # Starts the program in the pane as a user starts it from a checkout (run.sh when the source
 # directory is known, else the built program), with its settings directory, in a directory, with
 # the arguments that follow; $build is the build directory.

@@ -87,6 +87,30 @@ TEST_F(TreeLayoutTest, TabGivesTheTreeTheFocusAndTheListFollowsItsCursor) {
     Run(1);
 }
 
+// The tree column with the focus is a wait of the panels: it goes dark after the idle time, and
+// the key that wakes it is not carried out.
+TEST_F(TreeLayoutTest, TheTreeWithTheFocusGoesDarkAfterTheIdleTime) {
+    frame::Setup().screenSaverMinutes = 2;
+    std::string before;
+    Then([this] { Paced({TAB}); });
+    Then([&] {
+        EXPECT_EQ(Console().Text(40, 0, 1), "╔") << Dump();
+        before = Dump();
+    });  // nothing comes: the time runs on
+    Then([this] {
+        EXPECT_EQ(Console().Text(0), std::string(80, ' ')) << Dump();
+        EXPECT_EQ(Console().Attr(40, 0), 0);
+        EXPECT_FALSE(Console().CursorVisible());
+        Paced({DOWN});
+    });
+    Then([&] {
+        EXPECT_EQ(Dump(), before);  // DOWN only woke the screen
+        Paced({TAB});
+    });
+    ThenQuit();
+    Run(1);
+}
+
 TEST_F(TreeLayoutTest, TheLayoutCycleRunsThroughTheTreeLayout) {
     Then([this] {
         EXPECT_EQ(Console().Text(40, 0, 1), "┌");
