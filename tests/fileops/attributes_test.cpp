@@ -22,6 +22,7 @@
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "screen/mouse.hpp"
+#include "tests/support/local_time.hpp"
 #include "tests/support/panel_run_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -30,29 +31,11 @@ namespace {
 using namespace input;
 using fileops::EditAttributes;
 using platform::kAttrDirectory;
+using testsupport::LocalTime;
 
 // 2021-06-15 13:45:16.123456789 local time: the dialog shows 13:45 on 15.06.2021.
 timespec SampleTime() {
-    std::tm tm{};
-    tm.tm_year = 121;
-    tm.tm_mon = 5;
-    tm.tm_mday = 15;
-    tm.tm_hour = 13;
-    tm.tm_min = 45;
-    tm.tm_sec = 16;
-    tm.tm_isdst = -1;
-    return {std::mktime(&tm), 123456789};
-}
-
-std::time_t LocalTime(int year, int month, int day, int hour, int minute) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
+    return {LocalTime(2021, 6, 15, 13, 45, 16), 123456789};
 }
 
 struct stat StatOf(const std::string& path) {
