@@ -40,7 +40,8 @@ void Redraw(LoopState& loop) {
 }
 
 input::FormField CaseSensitiveField(std::uint16_t& caseSensitive) {
-    return {" Case sensitive ? ", nullptr, &caseSensitive, nullptr, 0, input::FieldKind::Check, kHelpTextSearch};
+    return {" Case sensitive ? ", nullptr, &caseSensitive, nullptr, 0, input::FieldKind::Check,
+            kHelpTextSearch};
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Helpers the archive reader tests share: whether an archiver is installed, the output of a
 // command, whole files read and written as bytes, an archive panel made ready for one listing,
-// and a listed entry found by name.
+// the lines between the rulers of a listing, and a listed entry found by name.
 #pragma once
 
 #include <cstdio>
@@ -8,7 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "panels/directory.hpp"
 #include "tests/support/file_bytes.hpp"
@@ -28,6 +31,22 @@ inline std::string Output(const std::string& command) {
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, n);
     return out;
+}
+
+// The lines of a lister's output between its first two rulers (lines that begin with ruler).
+inline std::vector<std::string> LinesBetweenRulers(const std::string& output, std::string_view ruler) {
+    std::istringstream in(output);
+    std::vector<std::string> lines;
+    std::string line;
+    int rulers = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind(ruler, 0) == 0) {
+            ++rulers;
+            continue;
+        }
+        if (rulers == 1) lines.push_back(line);
+    }
+    return lines;
 }
 
 using testsupport::ReadBytes;

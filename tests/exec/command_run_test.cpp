@@ -21,6 +21,7 @@
 #include "platform/file_system.hpp"
 #include "platform/output_pipe.hpp"
 #include "screen/window.hpp"
+#include "tests/support/file_bytes.hpp"
 #include "tests/support/panel_run_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -87,9 +88,8 @@ TEST_F(CommandRunTest, AListRunsInOrderAndAHostileNameRunsNothing) {
     options.console = false;
     ASSERT_TRUE(RunCommandList("echo one > list; echo \"%\" >> list;echo '%' >> list; echo %>>list", hostile, options));
     EXPECT_FALSE(Exists("P"));
-    std::ifstream in(dir_.Path() / "list");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all, "one\n" + hostile + "\n" + hostile + "\n" + hostile + "\n");
+    EXPECT_EQ(testsupport::ReadBytes(dir_.Path() / "list"),
+              "one\n" + hostile + "\n" + hostile + "\n" + hostile + "\n");
     // A "cd" part moves the later parts.
     dir_.Directory("inner");
     ASSERT_TRUE(RunCommandList("cd inner;touch here", "", options));
@@ -213,9 +213,7 @@ TEST_F(CommandRunTest, F3RunsTheViewerProgramWithTheNameQuoted) {
     std::ofstream(dir_ / "x;touch P;'y") << "hostile content\n";
     Then([this] { Keys({END, F3}); });
     Then([this] {
-        std::ifstream in(dir_.Path() / "seen");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(text, "hostile content\n") << Dump();
+        EXPECT_EQ(testsupport::ReadBytes(dir_.Path() / "seen"), "hostile content\n") << Dump();
         EXPECT_FALSE(Exists("P"));
         Keys({ESC});
     });

@@ -40,7 +40,8 @@ class TreeDriveTest : public testsupport::PanelRunFixture {
     // and the current directory its root.
     void MountDrive(const std::string& device, const std::string& fsType, const std::string& sysBlockDir) {
         platform::MountSource source;
-        source.tableText = "/dev/sda1 / ext4 rw 0 0\n/dev/" + device + " " + root_ + " " + fsType + " rw 0 0\n";
+        source.tableText =
+            "/dev/sda1 / ext4 rw 0 0\n/dev/" + device + " " + root_ + " " + fsType + " rw 0 0\n";
         source.sysBlockDir = sysBlockDir;
         source.labelDir = settings_ / "no-labels";
         platform::SetMountSource(source);
