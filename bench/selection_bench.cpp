@@ -21,6 +21,7 @@
 #include "bench/bench_support.hpp"
 #include "fileops/entry_commands.hpp"
 #include "fileops/selection.hpp"
+#include "frame/settings.hpp"
 #include "fuzz/support/fuzz_screen.hpp"
 #include "input/keys.hpp"
 #include "panels/directory.hpp"
@@ -35,7 +36,14 @@ namespace fs = std::filesystem;
 
 // A private directory for the whole run, removed at exit.
 const std::string& Work() {
-    static benchsupport::RunDirectory dir("qd_selbench", [] { fuzzsupport::FuzzConsole(); });
+    static benchsupport::RunDirectory dir("qd_selbench", [] {
+        fuzzsupport::FuzzConsole();
+        // QD_BENCH_OPTIONS_ON=1: every option on, as a first start without a settings file has them
+        // (the overwrite question, extended attributes and attributes copied).
+        if (Setting("QD_BENCH_OPTIONS_ON", 0)) {
+            for (auto& option : frame::Setup().options) option = 1;
+        }
+    });
     return dir.path;
 }
 
@@ -111,6 +119,53 @@ void CopySelectionCp(benchmark::State& state) {
     }
 }
 
+// Both copies in each iteration, in turns first, on the same machine state: the file system's
+// allocator and the load of a shared machine change from second to second, so the ratio of the two
+// times taken side by side (counter "speed", cp's time over the runner's, 0.8 is the goal) is
+// steadier than two benchmarks run one after the other.
+void CopySelectionRunnerAgainstCp(benchmark::State& state) {
+    SelectedPanel source(SmallFiles());
+    const std::string target = Work() + "/small.copy";
+    const std::string cpTarget = Work() + "/small.cp";
+    double runnerSeconds = 0;
+    double cpSeconds = 0;
+    long turn = 0;
+    const auto timed = [](auto&& copy) {
+        const auto start = std::chrono::steady_clock::now();
+        copy();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        fs::create_directories(target);
+        source.SelectAll();
+        fileops::DestinationBuffer() = target;
+        Answer(true);
+        const auto runner = [&] {
+            if (fileops::RunOnSelection(source.panel.list, fileops::kOpCopy, source.panel) != 0)
+                state.SkipWithError("copy failed");
+        };
+        const auto cp = [&] { Run("cp -r " + Quoted(source.panel.path) + " " + Quoted(cpTarget)); };
+        double r = 0;
+        double c = 0;
+        if (turn++ % 2 == 0) {
+            r = timed(runner);
+            c = timed(cp);
+        } else {
+            c = timed(cp);
+            r = timed(runner);
+        }
+        runnerSeconds += r;
+        cpSeconds += c;
+        state.SetIterationTime(r);
+        std::error_code ignored;
+        fs::remove_all(target, ignored);
+        fs::remove_all(cpTarget, ignored);
+    }
+    state.counters["runner_ms"] = runnerSeconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["cp_ms"] = cpSeconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["speed"] = runnerSeconds > 0 ? cpSeconds / runnerSeconds : 0;
+}
+
 // A tree of count empty files in directories of 1000, inside its own parent.
 std::string MakeTree(long count) {
     const std::string parent = Work() + "/deletes";
@@ -153,6 +208,7 @@ void DeleteSelectionRm(benchmark::State& state) {
 
 BENCHMARK(CopySelectionRunner)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopySelectionCp)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopySelectionRunnerAgainstCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(DeleteSelectionRunner)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DeleteSelectionRm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

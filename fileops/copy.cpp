@@ -1,8 +1,10 @@
 // CopyFiles: the files a source names, one after the other, each written into a temporary file
 // beside its target and renamed over it once data, extended attributes, attributes, permission
 // bits and time are in place; a failure or a cancel removes the temporary file and leaves an
-// existing target as it was.
+// existing target as it was. The target's directory stays open for the files that follow.
 #include "fileops/copy.hpp"
+
+#include <fcntl.h>
 
 #include <chrono>
 #include <vector>
@@ -59,6 +61,95 @@ struct FileCopy {
     bool nameChanged = false;
     platform::CopyChannel* channel = nullptr;
 };
+
+// The directory copies go into, held open across the files of an operation: each target is looked
+// at, created and named through its descriptor, without a walk of the directory's path per call.
+// Its free space is asked again only when the figure is a second old or the room it leaves, less
+// what was copied since, grows short for the next file.
+struct TargetDirectory {
+    std::string path;
+    platform::FileDescriptor fd;
+    platform::FileStatus status;  // of the directory opened
+    bool looked = false;
+    bool freeKnown = false;
+    std::uint64_t freeBytes = 0;
+    std::uint64_t written = 0;  // bytes copied into it since the look
+    std::chrono::steady_clock::time_point lookedAt{};
+};
+
+constexpr std::uint64_t kRoomFactor = 64;
+constexpr std::uint64_t kRoomMargin = std::uint64_t{64} << 20;
+
+TargetDirectory& HeldDirectory() {
+    static TargetDirectory held;
+    return held;
+}
+
+// Where a target is: an entry of its held directory, or a path (dir AT_FDCWD) where the directory
+// cannot be opened (it is still to be made, or it may not be read).
+struct Place {
+    int dir = AT_FDCWD;
+    std::string name;       // relative to dir
+    std::string directory;  // the target's directory relative to dir
+    std::string directoryPath;
+    bool held = false;
+};
+
+// recheck: the held directory is used only if its path still leads to it (a directory renamed or
+// made again since is opened anew).
+Place PlaceOf(const std::string& path, bool recheck) {
+    std::string directory(DirectoryPart(path));
+    TargetDirectory& held = HeldDirectory();
+    platform::FileStatus now;
+    if (held.fd.IsOpen() && held.path == directory && recheck &&
+        (platform::StatPath(directory, now, true) != OsError::NoError || !platform::SameFile(now, held.status)))
+        held = TargetDirectory{};
+    if (!held.fd.IsOpen() || held.path != directory) {
+        held = TargetDirectory{};
+        if (platform::OpenDirectory(directory, held.fd) == OsError::NoError &&
+            platform::StatOpenFile(held.fd.Get(), held.status) == OsError::NoError) {
+            held.path = directory;
+        } else {
+            held.fd.Close();
+        }
+    }
+    if (!held.fd.IsOpen()) return Place{AT_FDCWD, path, directory, directory, false};
+    return Place{held.fd.Get(), path.substr(path.rfind('/') + 1), std::string(1, '.'), std::move(directory), true};
+}
+
+// False when the file system of the target has no room for need bytes (existing: the size of the
+// file the copy replaces); out is the new file.
+bool HasRoom(const Place& place, int out, std::uint64_t need, std::uint64_t existing) {
+    std::uint64_t freeBytes = 0;
+    bool known = false;
+    if (!place.held)
+        return platform::FreeSpaceOf(out, freeBytes, known) != OsError::NoError || !known ||
+               !NoRoom(need, freeBytes, existing);
+    TargetDirectory& held = HeldDirectory();
+    const auto now = std::chrono::steady_clock::now();
+    const std::uint64_t left = held.freeBytes > held.written ? held.freeBytes - held.written : 0;
+    if (!held.looked || now - held.lookedAt > std::chrono::seconds(1) ||
+        (held.freeKnown && left < need * kRoomFactor + kRoomMargin)) {
+        held.freeKnown = false;
+        held.looked = platform::FreeSpaceOf(place.dir, held.freeBytes, held.freeKnown) == OsError::NoError;
+        held.written = 0;
+        held.lookedAt = now;
+    }
+    if (!held.looked || !held.freeKnown) return true;
+    return !NoRoom(need, held.freeBytes > held.written ? held.freeBytes - held.written : 0, existing);
+}
+
+void CountWritten(const Place& place, std::uint64_t bytes) {
+    if (place.held) HeldDirectory().written += (bytes + 4095) & ~std::uint64_t{4095};
+}
+
+// Makes the names in the target's directory lasting (a move deletes the source next).
+bool SyncDirectory(const Place& place) {
+    if (place.held) return platform::SyncFile(place.dir) == OsError::NoError;
+    platform::FileDescriptor dir;
+    return platform::OpenDirectory(place.directoryPath, dir) == OsError::NoError &&
+           platform::SyncFile(dir.Get()) == OsError::NoError;
+}
 
 // A message over the progress window as it stands.
 template <typename... Args>
@@ -141,7 +232,10 @@ void FinishMetadata(const FileCopy& job, const std::string& temporary, int out, 
         }
     }
     bool modeSet = createdMode == (status.mode & 0777);
-    if (frame::Option(kOptionCopyAttributes)) {
+    // The new file stores no attribute and may be written: only hidden, system and archive bits
+    // give it something to store (read-only comes with the permission bits below).
+    constexpr std::uint32_t kStored = platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+    if (frame::Option(kOptionCopyAttributes) && (attributes & kStored) != 0) {
         (void)platform::SetFileAttributes(temporary, attributes & ~platform::kAttrReadOnly);
         modeSet = false;
     }
@@ -210,26 +304,31 @@ CopyResult CopyLink(const FileCopy& job, const Ends& ends) {
         ShowOpenError(job.target);
         return CopyResult::CopyTargetError;
     }
+    if ((job.flags & kCopyLasting) && !SyncDirectory(PlaceOf(replaced, false))) {
+        Message("%s", " Write error ! ");
+        return CopyResult::CopyWriteError;
+    }
     return CopyResult::CopyOk;
 }
 
 // The file the copy is written into: without a name where the file system allows it and no
 // file is replaced (it gets the target's name when complete), else a hidden temporary file beside
-// the target that is renamed over it. The target's missing directories are made first.
+// the target that is renamed to it. The target's missing directories are made first.
 struct Temporary {
     platform::FileDescriptor file;
+    std::string name;  // of a named one, relative to the place's directory
     std::string path;  // for path-based calls; for an unnamed file the path of its descriptor
     bool unnamed = false;
 
     std::uint32_t mode = 0600;  // as created
 
-    OsError Create(const std::string& replaced, bool replacing, std::uint32_t wanted) {
+    OsError Create(const Place& place, bool replacing, std::uint32_t wanted) {
         // Created with the copy's permission bits where they let the owner write (its extended
         // attributes and attributes are set through it), so that no change is needed later.
         const std::uint32_t asked = wanted | 0600;
         mode = asked & ~platform::CreationMask();
         if (!replacing) {
-            const OsError rc = platform::CreateUnnamedBeside(replaced, file, asked);
+            const OsError rc = platform::CreateUnnamedIn(place.dir, place.directory, file, asked);
             if (rc == OsError::NoError) {
                 unnamed = true;
                 path = platform::OpenFilePath(file.Get());
@@ -237,45 +336,43 @@ struct Temporary {
             }
             if (rc != OsError::NotSupported) return rc;
         }
-        return platform::CreateTemporaryBeside(replaced, file, path, asked);
+        const OsError rc = platform::CreateTemporaryAt(place.dir, place.name, file, name, asked);
+        path = place.held ? platform::JoinPath(place.directoryPath, name) : name;
+        return rc;
     }
-    bool Open(const std::string& replaced, bool replacing, std::uint32_t wanted) {
-        OsError rc = Create(replaced, replacing, wanted);
+    bool Open(Place& place, const std::string& replaced, bool replacing, std::uint32_t wanted) {
+        OsError rc = Create(place, replacing, wanted);
         if (rc == OsError::PathNotFound || rc == OsError::FileNotFound) {
-            const std::string_view directory = DirectoryPart(replaced);
-            if (!directory.empty() && MakePath(directory) == MakePathResult::Created)
-                rc = Create(replaced, replacing, wanted);
+            if (MakePath(place.directoryPath) == MakePathResult::Created) {
+                place = PlaceOf(replaced, false);
+                rc = Create(place, replacing, wanted);
+            }
         }
         return rc == OsError::NoError;
     }
-    // Puts the complete copy in the target's place.
-    bool Commit(const std::string& replaced) {
+    // Puts the complete copy in the target's place; a new target never replaces a file that
+    // appeared meanwhile.
+    bool Commit(const Place& place, bool replacing) {
         if (unnamed) {
-            const bool linked = platform::LinkUnnamed(file.Get(), replaced) == OsError::NoError;
+            const bool linked = platform::LinkUnnamedAt(file.Get(), place.dir, place.name) == OsError::NoError;
             file.Close();
             return linked;
         }
         file.Close();
-        return platform::ReplaceByRename(path, replaced) == OsError::NoError;
+        return platform::RenameAt(place.dir, name, place.name, replacing) == OsError::NoError;
     }
-    void Discard() {
+    void Discard(const Place& place) {
         file.Close();
-        if (!unnamed) platform::RemoveQuietly(path);
+        if (!unnamed && !name.empty()) platform::RemoveQuietlyAt(place.dir, name);
     }
 };
 
-CopyResult CopyOneFile(const FileCopy& job, const Ends& ends) {
+CopyResult CopyOneFile(const FileCopy& job, const Ends& ends, platform::FileDescriptor& in) {
     if (ends.sourceIsLink) return CopyLink(job, ends);
-
-    platform::FileDescriptor in;
-    platform::FileStatus status;
-    if (platform::OpenForCopy(job.source, in, status) != OsError::NoError) {
-        ShowOpenError(job.source);
+    const platform::FileStatus& status = ends.source;
+    if (!in.IsOpen() || status.type != platform::EntryType::File) {
+        ShowOpenError(job.source);  // a FIFO, socket or device, or a file that may not be read
         return CopyResult::CopySourceError;
-    }
-    if (ends.targetFileExists && platform::SameFile(status, ends.targetFile)) {
-        Message("Source and Destination are identical !\n%s", job.source.c_str());
-        return CopyResult::CopySameFile;
     }
     std::uint32_t attributes = 0;
     if (frame::Option(kOptionCopyAttributes)) {
@@ -287,8 +384,9 @@ CopyResult CopyOneFile(const FileCopy& job, const Ends& ends) {
     const CopyResult checked = CheckTarget(job, ends, true, replaced, old);
     if (checked != CopyResult::CopyOk) return checked;
 
+    Place place = PlaceOf(replaced, false);
     Temporary temporary;
-    if (!temporary.Open(replaced, ends.targetExists, status.mode & 0777)) {
+    if (!temporary.Open(place, replaced, ends.targetExists, status.mode & 0777)) {
         ShowOpenError(job.target);
         return CopyResult::CopyTargetError;
     }
@@ -296,11 +394,9 @@ CopyResult CopyOneFile(const FileCopy& job, const Ends& ends) {
     // The free space of the file system the copy is written to.
     const std::uint64_t existing =
         ends.targetFileExists && ends.targetFile.type == platform::EntryType::File ? ends.targetFile.size : 0;
-    std::uint64_t freeBytes = 0;
-    bool known = false;
-    if (platform::FreeSpaceOf(out, freeBytes, known) == OsError::NoError && known &&
-        NoRoom(std::min(status.size, status.allocated), freeBytes, existing)) {
-        temporary.Discard();
+    const std::uint64_t need = std::min(status.size, status.allocated);
+    if (!HasRoom(place, out, need, existing)) {
+        temporary.Discard(place);
         Message(" Disk %c: full !", DriveLetterOf(job.target));
         return CopyResult::CopyDiskFull;
     }
@@ -313,12 +409,24 @@ CopyResult CopyOneFile(const FileCopy& job, const Ends& ends) {
     }
     if (result == CopyResult::CopyOk) {
         FinishMetadata(job, temporary.path, out, temporary.mode, status, old, attributes);
-        if (!temporary.Commit(replaced)) {
-            ShowOpenError(job.target);
-            result = CopyResult::CopyTargetError;
+        // Before the source goes, the copy is on the disk: a crash cannot leave an empty target.
+        if ((job.flags & kCopyLasting) && platform::SyncFile(out) != OsError::NoError) {
+            Message("%s", " Write error ! ");
+            result = CopyResult::CopyWriteError;
         }
     }
-    if (result != CopyResult::CopyOk) temporary.Discard();
+    if (result == CopyResult::CopyOk) {
+        if (!temporary.Commit(place, ends.targetExists)) {
+            ShowOpenError(job.target);
+            result = CopyResult::CopyTargetError;
+        } else if ((job.flags & kCopyLasting) && !SyncDirectory(place)) {
+            Message("%s", " Write error ! ");  // the copy stands complete, the source stays
+            return CopyResult::CopyWriteError;
+        } else {
+            CountWritten(place, need);
+        }
+    }
+    if (result != CopyResult::CopyOk) temporary.Discard(place);
     return result;
 }
 
@@ -349,6 +457,10 @@ bool CollectSources(std::string_view source, bool literal, std::string& prefix,
 }
 
 }  // namespace
+
+void ReleaseTargetDirectory() {
+    HeldDirectory() = TargetDirectory{};
+}
 
 CopyResult CopyFiles(std::string_view source, std::string_view destination, CopyFlags flags) {
     std::string prefix;
@@ -384,30 +496,42 @@ CopyResult CopyFiles(std::string_view source, std::string_view destination, Copy
         job.shownSource = sourcePath;
         job.shownTarget = target;
 
+        // The source is opened before anything else is asked of it: its status comes from the
+        // open file. Where it cannot be opened (a link, a file that may not be read, a socket or
+        // one gone) it is looked at by name.
         Ends ends;
-        bool sourceKnown = platform::StatPath(job.source, ends.source, false) == OsError::NoError;
-        ends.sourceIsLink = sourceKnown && ends.source.isLink;
-        if (ends.sourceIsLink) sourceKnown = platform::StatPath(job.source, ends.source, true) == OsError::NoError;
+        platform::FileDescriptor in;
+        bool sourceKnown = platform::OpenSource(job.source, in, ends.source) == OsError::NoError;
+        if (!sourceKnown) {
+            sourceKnown = platform::StatPath(job.source, ends.source, false) == OsError::NoError;
+            ends.sourceIsLink = sourceKnown && ends.source.isLink;
+            if (ends.sourceIsLink) sourceKnown = platform::StatPath(job.source, ends.source, true) == OsError::NoError;
+        }
         if (!ends.sourceIsLink && (!sourceKnown || ends.source.type == platform::EntryType::Directory)) {
             ShowOpenError(sourcePath);  // gone since it was chosen, or a directory
             result = CopyResult::CopySourceError;
             break;
         }
-        ends.targetExists = platform::StatPath(job.target, ends.target, false) == OsError::NoError;
+        // An operation goes on writing into the directory it opened; a new one looks again.
+        const Place place = PlaceOf(job.target, op.progressWindow == nullptr);
+        ends.targetExists = platform::StatAt(place.dir, place.name, ends.target) == OsError::NoError;
         ends.targetFile = ends.target;
         ends.targetFileExists = ends.targetExists;
         if (ends.targetExists && ends.target.isLink)
-            ends.targetFileExists = platform::StatPath(job.target, ends.targetFile, true) == OsError::NoError;
+            ends.targetFileExists = platform::StatAt(place.dir, place.name, ends.targetFile, true) == OsError::NoError;
         if (job.source == job.target ||
             (sourceKnown && ends.targetFileExists && platform::SameFile(ends.source, ends.targetFile))) {
             Message("Source and Destination are identical !\n%s", job.source.c_str());
             result = CopyResult::CopySameFile;
             break;
         }
+        // Only an existing target is asked about.
         if (answer != ConfirmAnswer::AnswerAll && answer != ConfirmAnswer::AnswerYes &&
-            frame::Option(kOptionConfirmOverwrite)) {
+            frame::Option(kOptionConfirmOverwrite) && ends.targetExists) {
             PushDrawn(true);
             answer = ConfirmCopy(sourcePath, target, 1, (flags & kCopyContinueWording) != 0);
+            // The file may have changed while the question was open.
+            if (in.IsOpen()) (void)platform::StatOpenFile(in.Get(), ends.source);
         }
         if (flags & kCopyUseRememberedAnswer) op.rememberedAnswer = answer;
         if (answer != ConfirmAnswer::AnswerNone && answer != ConfirmAnswer::AnswerAll &&
@@ -418,9 +542,10 @@ CopyResult CopyFiles(std::string_view source, std::string_view destination, Copy
                                                              : CopyResult::CopySourceError;
             continue;
         }
-        result = CopyOneFile(job, ends);
+        result = CopyOneFile(job, ends, in);
     }
 
+    if ((flags & kCopyKeepProgressWindow) == 0) ReleaseTargetDirectory();
     if (!quiet) {
         if (!Continues(result)) PushDrawn(true);
         if ((flags & kCopyKeepProgressWindow) == 0) {

@@ -27,6 +27,9 @@ inline constexpr CopyFlags kCopyUseRememberedAnswer = 0x80;   // start from and 
 inline constexpr CopyFlags kCopyLiteralSource = 0x100;
 // The caller has asked the overwrite question already and the answer was Yes: start with it.
 inline constexpr CopyFlags kCopyOverwriteConfirmed = 0x200;
+// The source is deleted once it is copied (a move): each copy and its name are on the disk before
+// the copy counts as done, so that a crash cannot leave an empty target with the source gone.
+inline constexpr CopyFlags kCopyLasting = 0x400;
 
 enum class CopyResult : int {
     CopyOk = 0,
@@ -71,6 +74,9 @@ inline constexpr std::uint64_t kCopyBlock = 61440;
 // AnswerSkip and AnswerNo mean the file was left as it was (the entry is still to be copied).
 // A symbolic link is copied as a link; FIFOs, sockets and devices are refused.
 [[nodiscard]] CopyResult CopyFiles(std::string_view source, std::string_view destination, CopyFlags flags);
+// Closes the target directory that copies with kCopyKeepProgressWindow keep open for the next
+// file; the end of an operation (CloseProgressWindow) does so.
+void ReleaseTargetDirectory();
 
 // The overwrite question. Mode 1 asks when the destination exists, mode 2 also when it does not;
 // other modes ask nothing. An empty destination stands for an existing one equal to the source.

@@ -66,6 +66,11 @@ ConfirmAnswer AnswerOfKey(int key) {
 
 ConfirmAnswer ConfirmCopy(std::string_view source, std::string_view destination, int mode, bool continueWording) {
     if (mode != 1 && mode != 2) return ConfirmAnswer::AnswerNone;
+    // Mode 1 asks about an existing destination only: one look at it settles most calls.
+    platform::FileStatus probe;
+    if (mode == 1 && !destination.empty() &&
+        platform::StatPath(destination, probe, false) != platform::OsError::NoError)
+        return ConfirmAnswer::AnswerNone;
     Shown src;
     Shown dst;
     const bool sourceExists = Look(source, src);
@@ -134,6 +139,7 @@ void OpenProgressWindow() {
 }
 
 void CloseProgressWindow() {
+    ReleaseTargetDirectory();
     OperationState& op = Operation();
     if (!op.progressWindow) return;
     ForgetDrawn(op.progressWindow);

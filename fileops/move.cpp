@@ -73,8 +73,8 @@ int MayReplace(const std::string& source, const std::string& target, unsigned fl
 
 // A file across file systems: copied, then the source deleted.
 int MoveFileByCopy(const std::string& source, const std::string& target, unsigned flags) {
-    CopyFlags copyFlags = kCopyContinueWording | kCopyLiteralSource | (flags & kMoveUseRememberedAnswer) |
-                          (flags & kMoveKeepProgressWindow);
+    CopyFlags copyFlags = kCopyContinueWording | kCopyLiteralSource | kCopyLasting |
+                          (flags & kMoveUseRememberedAnswer) | (flags & kMoveKeepProgressWindow);
     if (flags & kMoveOverwriteConfirmed) copyFlags |= kCopyOverwriteConfirmed;
     const int result = kCode(CopyFiles(source, target, copyFlags));
     if (result != 0) return result;
@@ -94,7 +94,7 @@ class TreeMove {
 };
 
 int TreeMove::MoveEntry(const std::string& source, const std::string& target) {
-    const CopyFlags flags = kCopyKeepProgressWindow | kCopyUseRememberedAnswer | kCopyLiteralSource |
+    const CopyFlags flags = kCopyKeepProgressWindow | kCopyUseRememberedAnswer | kCopyLiteralSource | kCopyLasting |
                             (flags_ & kMoveOverwriteConfirmed ? kCopyOverwriteConfirmed : 0);
     int result = kCode(CopyFiles(source, target, flags));
     if (GetRememberedAnswer() == ConfirmAnswer::AnswerYes) SetRememberedAnswer(ConfirmAnswer::AnswerNone);

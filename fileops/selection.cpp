@@ -441,7 +441,11 @@ int SelectionRun::Transfer(Entry& entry, bool& removed, Next& next) {
         if (answer == ConfirmAnswer::AnswerAll) confirmEach_ = false;
     } else if (!directory) {
         answer = answer_;
-        if (answer != ConfirmAnswer::AnswerAll && frame::Option(kOptionConfirmOverwrite)) {
+        // The question comes only for an existing target: a missing one costs one look and no
+        // push of the status line.
+        platform::FileStatus existing;
+        if (answer != ConfirmAnswer::AnswerAll && frame::Option(kOptionConfirmOverwrite) &&
+            platform::StatPath(target, existing, false) == OsError::NoError) {
             Ask();
             answer = ConfirmCopy(name, target, 1, false);
         }

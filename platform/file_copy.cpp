@@ -1,5 +1,5 @@
 // The copy primitives over open, copy_file_range, lseek(SEEK_DATA/SEEK_HOLE), pread/pwrite,
-// fchmod, futimens and rename(2)/renameat2(2).
+// fchmod, futimens, fsync and renameat(2)/renameat2(2), most relative to a directory descriptor.
 #include "platform/file_copy.hpp"
 
 #include <fcntl.h>
@@ -14,12 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
 thread_local int gLastErrno = 0;
+
+constexpr std::uint64_t kSmallPiece = 64 << 10;
 
 OsError Fail(int err, ErrnoContext context = ErrnoContext::File) {
     gLastErrno = err;
@@ -75,8 +78,12 @@ std::string_view Prefix(std::string_view name, std::size_t bytes) {
 std::string TemporaryName(std::string_view target, bool shortForm) {
     static std::atomic<unsigned> counter{0};
     const unsigned n = counter.fetch_add(1);
-    std::string path(DirectoryOf(target));
-    if (path != "/") path += '/';
+    // A bare name gets a bare name beside it (relative to the same directory).
+    std::string path;
+    if (target.find('/') != std::string_view::npos) {
+        path = DirectoryOf(target);
+        if (path != "/") path += '/';
+    }
     char tail[48];
     if (shortForm) {
         std::snprintf(tail, sizeof tail, "QD%06X.TMP", (static_cast<unsigned>(getpid()) * 131u + n) & 0xFFFFFF);
@@ -92,13 +99,13 @@ bool IsWriteSideError(int err) {
 
 // The read and write path for one piece of data: true when count bytes were copied or the
 // source ended (copied tells how many).
-bool CopyByReading(int in, int out, std::uint64_t offset, std::uint64_t count, CopyChannel& channel,
-                   std::uint64_t& copied, CopySide& side, int& err) {
-    if (channel.buffer.empty()) channel.buffer.resize(1 << 20);
+bool CopyByReading(int in, int out, std::uint64_t offset, std::uint64_t count, std::uint64_t& copied,
+                   CopySide& side, int& err) {
+    // One buffer for the whole run: small files are copied one after the other by the thousand.
+    thread_local std::vector<char> buffer(1 << 20);
     while (copied < count) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(count - copied, channel.buffer.size()));
-        const ssize_t got = pread(in, channel.buffer.data(), want, static_cast<off_t>(offset + copied));
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count - copied, buffer.size()));
+        const ssize_t got = pread(in, buffer.data(), want, static_cast<off_t>(offset + copied));
         if (got < 0) {
             if (errno == EINTR) continue;
             err = errno;
@@ -108,7 +115,7 @@ bool CopyByReading(int in, int out, std::uint64_t offset, std::uint64_t count, C
         if (got == 0) return true;
         std::size_t done = 0;
         while (done < static_cast<std::size_t>(got)) {
-            const ssize_t put = pwrite(out, channel.buffer.data() + done, static_cast<std::size_t>(got) - done,
+            const ssize_t put = pwrite(out, buffer.data() + done, static_cast<std::size_t>(got) - done,
                                        static_cast<off_t>(offset + copied + done));
             if (put < 0 && errno == EINTR) continue;
             if (put <= 0) {
@@ -148,7 +155,7 @@ bool CopyInKernel(int in, int out, std::uint64_t offset, std::uint64_t count, Co
         break;
     }
     if (copied >= count) return true;
-    return CopyByReading(in, out, offset, count, channel, copied, side, err);
+    return CopyByReading(in, out, offset, count, copied, side, err);
 }
 
 }  // namespace
@@ -175,9 +182,10 @@ OsError StatPath(std::string_view path, FileStatus& status, bool followLinks) {
     return OsError::NoError;
 }
 
-OsError StatAt(int directory, std::string_view name, FileStatus& status) {
+OsError StatAt(int directory, std::string_view name, FileStatus& status, bool followLinks) {
     struct stat st;
-    if (fstatat(directory, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);
+    if (fstatat(directory, std::string(name).c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail(errno);
     FillStatus(st, status);
     return OsError::NoError;
 }
@@ -189,28 +197,35 @@ OsError StatOpenFile(int fd, FileStatus& status) {
     return OsError::NoError;
 }
 
-OsError OpenForCopy(std::string_view path, FileDescriptor& file, FileStatus& status) {
+OsError OpenSource(std::string_view path, FileDescriptor& file, FileStatus& status) {
     const std::string text(path);
-    // O_NONBLOCK keeps a FIFO put in the file's place from blocking the open.
+    // O_NONBLOCK keeps a FIFO put in the file's place from blocking the open; it has no effect
+    // on a regular file.
     const int fd = open(text.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Fail(errno == ELOOP ? EACCES : errno);
+    if (fd < 0) return Fail(errno);
     FileDescriptor opened(fd);
     if (StatOpenFile(fd, status) != OsError::NoError) return Fail(gLastErrno);
-    // O_NONBLOCK has no effect on a regular file; it stays.
-    if (status.type != EntryType::File) return Fail(EACCES);
-    if (status.size > (1u << 20)) (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (status.type == EntryType::File && status.size > (1u << 20))
+        (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     file = std::move(opened);
     return OsError::NoError;
 }
 
-OsError CreateTemporaryBeside(std::string_view target, FileDescriptor& file, std::string& temporary,
-                              std::uint32_t mode) {
+OsError OpenDirectory(std::string_view path, FileDescriptor& directory) {
+    const int fd = open(std::string(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail(errno, ErrnoContext::Path);
+    directory = FileDescriptor(fd);
+    return OsError::NoError;
+}
+
+OsError CreateTemporaryAt(int dir, std::string_view target, FileDescriptor& file, std::string& temporary,
+                          std::uint32_t mode) {
     int lastErr = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
         // A volume of short names refuses the long form; the 8.3 form serves there.
         const bool shortForm = lastErr == EINVAL || lastErr == ENAMETOOLONG;
         temporary = TemporaryName(target, shortForm);
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             file = FileDescriptor(fd);
             return OsError::NoError;
@@ -220,6 +235,11 @@ OsError CreateTemporaryBeside(std::string_view target, FileDescriptor& file, std
             return Fail(lastErr, ErrnoContext::Path);
     }
     return Fail(lastErr);
+}
+
+OsError CreateTemporaryBeside(std::string_view target, FileDescriptor& file, std::string& temporary,
+                              std::uint32_t mode) {
+    return CreateTemporaryAt(AT_FDCWD, target, file, temporary, mode);
 }
 
 std::uint32_t CreationMask() {
@@ -237,11 +257,10 @@ std::uint32_t CreationMask() {
     return mask;
 }
 
-OsError CreateUnnamedBeside(std::string_view target, FileDescriptor& file, std::uint32_t mode) {
+OsError CreateUnnamedIn(int dir, std::string_view directory, FileDescriptor& file, std::uint32_t mode) {
     static const bool procFds = access("/proc/self/fd", X_OK) == 0;
     if (!procFds) return OsError::NotSupported;
-    const std::string directory(DirectoryOf(target));
-    const int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    const int fd = openat(dir, std::string(directory).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return OsError::NotSupported;
         return Fail(errno, ErrnoContext::Path);
@@ -250,17 +269,42 @@ OsError CreateUnnamedBeside(std::string_view target, FileDescriptor& file, std::
     return OsError::NoError;
 }
 
-OsError LinkUnnamed(int fd, std::string_view target) {
+OsError LinkUnnamedAt(int fd, int dir, std::string_view target) {
     const std::string name(target);
     // The descriptor itself where the process may (it saves a lookup in /proc), else its path.
     static bool emptyPathWorks = true;
     if (emptyPathWorks) {
-        if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return OsError::NoError;
+        if (linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return OsError::NoError;
         if (errno != ENOENT && errno != EPERM && errno != EINVAL) return Fail(errno, ErrnoContext::Path);
         emptyPathWorks = false;
     }
-    if (linkat(AT_FDCWD, OpenFilePath(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    if (linkat(AT_FDCWD, OpenFilePath(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
         return Fail(errno, ErrnoContext::Path);
+    return OsError::NoError;
+}
+
+OsError RenameAt(int dir, std::string_view from, std::string_view to, bool replace) {
+    const std::string a(from);
+    const std::string b(to);
+    if (replace) {
+        if (renameat(dir, a.c_str(), dir, b.c_str()) != 0) return Fail(errno, ErrnoContext::Path);
+        return OsError::NoError;
+    }
+    if (renameat2(dir, a.c_str(), dir, b.c_str(), RENAME_NOREPLACE) == 0) return OsError::NoError;
+    if (errno != EINVAL && errno != ENOSYS) return Fail(errno, ErrnoContext::Path);
+    // A file system without the flag: look first, then rename.
+    struct stat st;
+    if (fstatat(dir, b.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Fail(EEXIST);
+    if (renameat(dir, a.c_str(), dir, b.c_str()) != 0) return Fail(errno, ErrnoContext::Path);
+    return OsError::NoError;
+}
+
+void RemoveQuietlyAt(int dir, std::string_view name) {
+    (void)unlinkat(dir, std::string(name).c_str(), 0);
+}
+
+OsError SyncFile(int fd) {
+    if (fsync(fd) != 0) return Fail(errno);
     return OsError::NoError;
 }
 
@@ -296,8 +340,9 @@ OsError CopyRange(int in, int out, std::uint64_t offset, std::uint64_t count, bo
             if (hole > data) piece = std::min(piece, static_cast<std::uint64_t>(hole) - at);
         }
         std::uint64_t done = 0;
-        const bool ok = channel.inKernel ? CopyInKernel(in, out, at, piece, channel, done, side, err)
-                                         : CopyByReading(in, out, at, piece, channel, done, side, err);
+        // A small piece costs less through a buffer than through the kernel's splice machinery.
+        const bool ok = channel.inKernel && piece > kSmallPiece ? CopyInKernel(in, out, at, piece, channel, done, side, err)
+                                                                : CopyByReading(in, out, at, piece, done, side, err);
         copied += done;
         if (!ok) return Fail(err);
         if (done < piece) break;  // the source ended early
@@ -359,15 +404,7 @@ OsError ReplaceByRename(std::string_view from, std::string_view to) {
 }
 
 OsError RenameNoReplace(std::string_view from, std::string_view to) {
-    const std::string a(from);
-    const std::string b(to);
-    if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return OsError::NoError;
-    if (errno != EINVAL && errno != ENOSYS) return Fail(errno, ErrnoContext::Path);
-    // A file system without the flag: look first, then rename.
-    struct stat st;
-    if (lstat(b.c_str(), &st) == 0) return Fail(EEXIST);
-    if (rename(a.c_str(), b.c_str()) != 0) return Fail(errno, ErrnoContext::Path);
-    return OsError::NoError;
+    return RenameAt(AT_FDCWD, from, to, false);
 }
 
 void RemoveQuietly(std::string_view path) {

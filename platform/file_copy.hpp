@@ -1,7 +1,8 @@
 // Copying one file's bytes and putting the copy in place: the source opened without following a
-// final link, a hidden temporary file beside the target, data moved with copy_file_range (read and
-// write where the kernel cannot) in whole ranges while holes of a sparse source stay holes, the
-// metadata set on the open copy and the rename that replaces the target in one step.
+// final link, a file without a name or a hidden temporary file in the target's directory (held
+// open for the files that follow), data moved with copy_file_range (through a buffer for small
+// pieces and where the kernel cannot) while holes of a sparse source stay holes, the metadata set
+// on the open copy, and the link or rename that gives it the target's name.
 #pragma once
 
 #include <sys/types.h>
@@ -10,7 +11,6 @@
 #include <ctime>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
@@ -61,33 +61,48 @@ inline bool SameFile(const FileStatus& a, const FileStatus& b) {
 
 // The status of a path: of the link itself (followLinks off) or of what it leads to.
 OsError StatPath(std::string_view path, FileStatus& status, bool followLinks);
-// Opens a regular file for reading without following a final symbolic link (a link, FIFO, socket,
-// device or directory gives AccessDenied and is never opened for reading).
-OsError OpenForCopy(std::string_view path, FileDescriptor& file, FileStatus& status);
+// Opens path for reading without following a final symbolic link and without waiting for a writer
+// (a FIFO), and gives the status of what it opened, whatever kind of file that is. A link gives
+// PathNotFound (ELOOP) and is not opened.
+OsError OpenSource(std::string_view path, FileDescriptor& file, FileStatus& status);
 OsError StatOpenFile(int fd, FileStatus& status);
-// The status of an entry of a directory descriptor (AT_FDCWD: a path) itself; a link is not followed.
-OsError StatAt(int directory, std::string_view name, FileStatus& status);
+// The status of an entry of a directory descriptor (AT_FDCWD: a path): of a link itself, or of
+// what it leads to (followLinks).
+OsError StatAt(int directory, std::string_view name, FileStatus& status, bool followLinks = false);
+// Opens a directory (a link to one is followed) for the calls relative to it.
+OsError OpenDirectory(std::string_view path, FileDescriptor& directory);
 
-// Creates a new, empty hidden file in the directory of target, for a copy that replaces target once
-// complete; mode is given as to open(2) (the creation mask applies).
+// The calls below name the target as an entry of a directory descriptor: dir is the target's
+// directory held open and name its last component, or dir is AT_FDCWD and name a path.
+
+// Creates a new, empty hidden file beside target, for a copy that replaces target once complete;
+// temporary is its name as target is given. mode is given as to open(2) (the creation mask applies).
+OsError CreateTemporaryAt(int dir, std::string_view target, FileDescriptor& file, std::string& temporary,
+                          std::uint32_t mode = 0600);
+// The same beside a target given by its path.
 OsError CreateTemporaryBeside(std::string_view target, FileDescriptor& file, std::string& temporary,
                               std::uint32_t mode = 0600);
 
-// Creates a file without a name in the directory of target (O_TMPFILE): a copy that fails or is
-// cancelled leaves nothing behind, not even after a crash. NotSupported where the file system or
-// the system has no such files.
-OsError CreateUnnamedBeside(std::string_view target, FileDescriptor& file, std::uint32_t mode = 0600);
+// Creates a file without a name (O_TMPFILE) in directory, a path relative to dir ("." for dir
+// itself): a copy that fails or is cancelled leaves nothing behind, not even after a crash.
+// NotSupported where the file system or the system has no such files.
+OsError CreateUnnamedIn(int dir, std::string_view directory, FileDescriptor& file, std::uint32_t mode = 0600);
 // The process's file creation mask (umask), read once.
 std::uint32_t CreationMask();
 // Gives the unnamed file the name target; FileExists when the name is taken meanwhile.
-OsError LinkUnnamed(int fd, std::string_view target);
+OsError LinkUnnamedAt(int fd, int dir, std::string_view target);
+// Renames from to to in the same directory; replace off fails with FileExists when to exists.
+OsError RenameAt(int dir, std::string_view from, std::string_view to, bool replace);
+// Removes a file; errors are ignored (clean-up of a temporary name).
+void RemoveQuietlyAt(int dir, std::string_view name);
+// Waits until the data and metadata of an open file or directory are on the disk.
+OsError SyncFile(int fd);
 // A path that reaches an open file (for calls that take paths, such as extended attributes).
 std::string OpenFilePath(int fd);
 
-// The state of one copy operation: the buffer of the read and write path, and whether the
-// kernel's in-place copy works between the files at hand.
+// The state of one copy operation: whether the kernel's in-place copy works between the files at
+// hand.
 struct CopyChannel {
-    std::vector<char> buffer;
     bool inKernel = true;
 };
 

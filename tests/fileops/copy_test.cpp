@@ -1,9 +1,11 @@
 #include "fileops/copy.hpp"
 
-#include <signal.h>
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "input/keys.hpp"
 #include "platform/file_system.hpp"
 #include "tests/fileops/fileops_test.hpp"
+#include "tests/support/file_size_limit.hpp"
 
 namespace {
 
@@ -281,25 +284,29 @@ TEST_F(CopyTest, SymbolicLinkIsCopiedAsLinkAndSpecialFilesAreRefused) {
     ExpectOnly(Path("dst"), {"link"});
 }
 
-TEST_F(CopyTest, WriteFailingForLackOfSpaceKeepsTheOldTarget) {
+TEST_F(CopyTest, WriteFailingForLackOfSpaceLeavesNothingAndKeepsTheOldTarget) {
     Write("big", Pattern(30 * kBlock));
-    Write("dst", "old target");
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore {};
-    struct sigaction before {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &before);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 5 * kBlock;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    AnswerBox(" Write error ! ", input::RETURN);
-    const CopyResult result = CopyFiles(Path("big"), Path("dst"), 2);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &before, nullptr);
-    EXPECT_EQ(result, CopyResult::CopyWriteError);
-    EXPECT_EQ(Read(Path("dst")), "old target");
-    ExpectOnly(dir_.Path(), {"big", "dst"});
+    // An existing target is replaced from a named temporary file, a new one written into a file
+    // without a name.
+    for (bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "existing target" : "new target");
+        if (existing) Write("dst", "old target");
+        AnswerBox(" Write error ! ", input::RETURN);
+        CopyResult result;
+        {
+            testsupport::FileSizeLimit limit(5 * kBlock);
+            ASSERT_TRUE(limit.Set());
+            result = CopyFiles(Path("big"), Path("dst"), 2);
+        }
+        EXPECT_EQ(result, CopyResult::CopyWriteError);
+        if (existing) {
+            EXPECT_EQ(Read(Path("dst")), "old target");
+            ExpectOnly(dir_.Path(), {"big", "dst"});
+            std::filesystem::remove(Path("dst"));
+        } else {
+            ExpectOnly(dir_.Path(), {"big"});
+        }
+    }
 }
 
 TEST_F(CopyTest, ReadOnlyDestinationDirectory) {
@@ -312,6 +319,42 @@ TEST_F(CopyTest, ReadOnlyDestinationDirectory) {
     AnswerBox("File open error " + Path("ro/src"), input::RETURN);
     EXPECT_EQ(CopyFiles(Path("src"), Path("ro"), 3), CopyResult::CopyTargetError);
     EXPECT_FALSE(Exists(Path("ro/src")));
+}
+
+// A directory the user may not write in (not a read-only file system): for root, whom permission
+// bits do not stop, the copy runs in a child process as "nobody". The child's failures show on the
+// shared output and in its exit status.
+TEST_F(CopyTest, DirectoryWithoutWritePermissionRefusesANewAndAnExistingTarget) {
+    Write("src", "data");
+    Write("ro/old", "old");
+    chmod(dir_.Path().c_str(), 0755);
+    chmod(Path("ro").c_str(), 0555);
+    const auto attempt = [&] {
+        for (const char* name : {"new", "old"}) {
+            const std::string target = Path("ro/") + name;
+            AnswerBox("File open error " + target, input::RETURN);
+            EXPECT_EQ(CopyFiles(Path("src"), target, 2), CopyResult::CopyTargetError) << name;
+        }
+    };
+    if (geteuid() != 0) {
+        attempt();
+    } else {
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            attempt();
+            std::fflush(stdout);
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
+    }
+    ExpectOnly(Path("ro"), {"old"});
+    EXPECT_EQ(Read(Path("ro/old")), "old");
+    chmod(Path("ro").c_str(), 0755);
 }
 
 TEST_F(CopyTest, SourceShrinkingDuringTheCopyIsAReadError) {
@@ -389,6 +432,55 @@ TEST_F(CopyTest, MissingTargetDirectoriesAreCreated) {
     Write("src", "x");
     EXPECT_EQ(CopyFiles(Path("src"), Path("a/b/c/file"), 2), CopyResult::CopyOk);
     EXPECT_EQ(Read(Path("a/b/c/file")), "x");
+}
+
+// The target directory stays open for the files of an operation; the next operation looks again,
+// so that a directory renamed or removed and made again meanwhile is not written into.
+TEST_F(CopyTest, TargetDirectoryMadeAgainBeforeTheNextOperation) {
+    Write("a", "1");
+    Write("b", "2");
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "with progress window");
+        const auto operation = [&](const char* name) {
+            fileops::CopyFlags flags = fileops::kCopyToDirectory | fileops::kCopyKeepProgressWindow;
+            if (quiet) flags |= fileops::kCopyQuiet;
+            EXPECT_EQ(CopyFiles(Path(name), Path("dst"), flags), CopyResult::CopyOk);
+            // The end of an operation; without a window every quiet copy looks again.
+            if (!quiet) fileops::CloseProgressWindow();
+        };
+        dir_.Directory("dst");
+        operation("a");
+        std::filesystem::rename(Path("dst"), Path("renamed"));
+        dir_.Directory("dst");
+        operation("b");
+        ExpectOnly(Path("dst"), {"b"});
+        ExpectOnly(Path("renamed"), {"a"});
+        std::filesystem::remove_all(Path("dst"));
+        dir_.Directory("dst");
+        operation("a");
+        ExpectOnly(Path("dst"), {"a"});
+        std::filesystem::remove_all(Path("dst"));
+        std::filesystem::remove_all(Path("renamed"));
+    }
+}
+
+// Within an operation the free space is asked again for each file once the room grows short, so a
+// disk that something else filled since the last file is seen as full before the copy starts.
+TEST_F(CopyTest, DiskFilledBetweenTheFilesOfAnOperation) {
+    testsupport::ScratchMount mount(Path("small"));
+    if (!mount.Mounted()) GTEST_SKIP() << "a small file system needs root (tmpfs mount)";
+    Write("a", Pattern(kBlock));
+    Write("b", Pattern(2 << 20));
+    const fileops::CopyFlags flags = fileops::kCopyToDirectory | fileops::kCopyKeepProgressWindow;
+    EXPECT_EQ(CopyFiles(Path("a"), Path("small"), flags), CopyResult::CopyOk);
+    struct statvfs vfs {};
+    ASSERT_EQ(statvfs(Path("small").c_str(), &vfs), 0);
+    const int filler = open(Path("small/filler").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_EQ(posix_fallocate(filler, 0, static_cast<off_t>(vfs.f_bavail * vfs.f_frsize - (1 << 20))), 0);
+    close(filler);
+    AnswerBox("full !", input::RETURN);
+    EXPECT_EQ(CopyFiles(Path("b"), Path("small"), flags), CopyResult::CopyDiskFull);
+    ExpectOnly(Path("small"), {"a", "filler"});
 }
 
 TEST_F(CopyTest, DiskFullCheck) {

@@ -1,12 +1,20 @@
 #include "fileops/move.hpp"
 
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
 
+#include "fileops/walk.hpp"
 #include "input/keys.hpp"
+#include "platform/drives.hpp"
+#include "platform/file_system.hpp"
 #include "tests/fileops/fileops_test.hpp"
+#include "tests/support/file_size_limit.hpp"
 
 namespace {
 
@@ -123,6 +131,66 @@ TEST_F(MoveTest, AcrossFileSystemsADeclinedFileStays) {
     EXPECT_EQ(Read(Path("other/tree/keep")), "theirs");
     EXPECT_EQ(Read(Path("other/tree/go")), "go");
     EXPECT_FALSE(Exists(Path("tree/go")));
+}
+
+// Whether some of a file's data still waits in memory for its place on the disk: extents of
+// delayed allocation (ext4, xfs) are marked so until the data is written.
+bool DataWaitsForTheDisk(const std::string& path) {
+    constexpr unsigned kExtents = 64;
+    std::vector<char> request(sizeof(fiemap) + kExtents * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(request.data());
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_extent_count = kExtents;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool mapped = fd >= 0 && ioctl(fd, FS_IOC_FIEMAP, map) == 0;
+    if (fd >= 0) close(fd);
+    if (!mapped) return false;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i)
+        if (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_DELALLOC) return true;
+    return false;
+}
+
+// A move across file systems deletes the source, so its copy is on the disk before that: a crash
+// cannot leave an empty target with the source gone. A plain copy is not waited for.
+TEST_F(MoveTest, AcrossFileSystemsTheCopyIsOnTheDiskBeforeTheSourceGoes) {
+    testsupport::ScratchMount mount(Path("other"));
+    if (!mount.Mounted()) GTEST_SKIP() << "a second file system needs root (tmpfs mount)";
+    const std::string data = Pattern(300000);
+    Write("other/copied", data);
+    dir_.Directory("dst");
+    ASSERT_EQ(fileops::CopyFiles(Path("other/copied"), Path("dst"), fileops::kCopyToDirectory | 2), CopyResult::CopyOk);
+    if (!DataWaitsForTheDisk(Path("dst/copied")))
+        GTEST_SKIP() << "the temporary directory's file system writes data at once: a sync does not show";
+    for (const char* name : {"other/file", "other/tree/a", "other/tree/sub/b", "other/walked/c", "other/walked/d/e"})
+        Write(name, data);
+    EXPECT_EQ(fileops::MoveFile(Path("other/file"), Path("dst"), 0, 0), 0);
+    EXPECT_EQ(fileops::MoveFile(Path("other/tree"), Path("dst"), platform::kAttrDirectory, 0), 0);
+    ASSERT_EQ(platform::SetCurrentDirectory(Path("other")), platform::OsError::NoError);
+    EXPECT_EQ(fileops::CopyTree("walked/*", Path("dst"), true), 0);  // the walker's move, file by file
+    for (const char* name : {"dst/file", "dst/tree/a", "dst/tree/sub/b", "dst/walked/c", "dst/walked/d/e"}) {
+        EXPECT_EQ(Read(Path(name)), data) << name;
+        EXPECT_FALSE(DataWaitsForTheDisk(Path(name))) << name;
+    }
+    EXPECT_EQ(Names(Path("other")), (std::set<std::string>{"copied"}));
+}
+
+// A move across file systems whose copy fails for lack of space keeps the source and leaves no
+// part of the copy behind.
+TEST_F(MoveTest, AcrossFileSystemsAFailedCopyKeepsTheSource) {
+    testsupport::ScratchMount mount(Path("other"));
+    if (!mount.Mounted()) GTEST_SKIP() << "a second file system needs root (tmpfs mount)";
+    const std::string data = Pattern(30 * fileops::kCopyBlock);
+    Write("file", data);
+    Answer({{" Write error ! ", input::RETURN}, {"MOVE ERROR " + Path("file"), input::RETURN}});
+    int result = 0;
+    {
+        testsupport::FileSizeLimit limit(5 * fileops::kCopyBlock);
+        ASSERT_TRUE(limit.Set());
+        result = fileops::MoveFile(Path("file"), Path("other"), 0, 0);
+    }
+    EXPECT_EQ(result, Code(CopyResult::CopyWriteError));
+    EXPECT_EQ(Read(Path("file")), data);
+    EXPECT_TRUE(Names(Path("other")).empty());
 }
 
 TEST_F(MoveTest, RenameNeverReplaces) {
