@@ -285,6 +285,27 @@ TEST_F(TextBufferTest, BlockWriteUnderAFileSizeLimitOrOntoAReadOnlyFileLosesNoth
     EXPECT_EQ(ReadBytes(target), std::string(3900, 'n') + "\n");
 }
 
+// A name that holds no regular file (a directory, a FIFO) cannot be opened as the file to write:
+// a block write onto it is refused as an open failure, and what is there stays.
+TEST_F(TextBufferTest, BlockWriteOntoADirectoryOrAFifoIsAnOpenFailure) {
+    const std::string source = dir_ / "source.txt";
+    WriteFile(source, "text\n");
+    EditedFile& file = Load(source);
+    MarkAll(file);
+    const std::string directory = dir_ / "sub";
+    std::filesystem::create_directory(directory);
+    const std::string fifo = dir_ / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& target : {directory, fifo}) {
+        SCOPED_TRACE(target);
+        ExpectMessage("File Open Error, Access denied");
+        EXPECT_EQ(WriteBlockFile(target, file.lines->next), 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(directory));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(FilesIn(dir_.Path()), 3);
+}
+
 // Where no second name can be made for the file, the backup is a copy: here a set-user-id file of
 // another user, which the kernel's hard-link protection keeps others from linking. A copy that
 // fails, on a full disk or onto an old backup that cannot be replaced, stops the save: the file
