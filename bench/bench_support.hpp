@@ -1,10 +1,12 @@
 // Set-up shared by the benchmarks: sizes from the environment, a private directory for a run,
-// directories of many empty files, made under /tmp on first use and removed at exit.
+// directories of many empty files, made under /tmp on first use and removed at exit, and a
+// headless screen.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -12,12 +14,26 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/console.hpp"
+#include "platform/headless_console.hpp"
+#include "screen/video.hpp"
+
 namespace benchsupport {
 
 // A size from the environment variable name, else the fallback.
 inline long Setting(const char* name, long fallback) {
     const char* text = std::getenv(name);
     return text && *text ? std::atol(text) : fallback;
+}
+
+// A headless 80 x 25 screen for what the measured code draws, set up on the first call.
+inline void StartHeadlessScreen() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    platform::InstallConsole(std::make_unique<platform::HeadlessConsole>(80, 25));
+    screen::Screen().videoMode = -1;
+    screen::InitScreen(true);
 }
 
 inline std::string Quoted(const std::string& path) {

@@ -10,10 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.hpp"
 #include "frame/settings.hpp"
-#include "platform/console.hpp"
-#include "platform/headless_console.hpp"
-#include "screen/video.hpp"
 #include "tools/dir_size.hpp"
 #include "tools/find.hpp"
 
@@ -23,12 +21,7 @@ namespace fs = std::filesystem;
 
 // The find window draws on a headless screen.
 void StartScreen() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    platform::InstallConsole(std::make_unique<platform::HeadlessConsole>(80, 25));
-    screen::Screen().videoMode = -1;
-    screen::InitScreen(true);
+    benchsupport::StartHeadlessScreen();
     frame::Setup().options[18] = 1;  // hidden files too, as find and grep see them
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.hpp"
 #include "frame/settings.hpp"
 #include "panels/directory.hpp"
 #include "platform/console.hpp"
@@ -27,15 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The boxes of split and build draw on a headless screen.
-void StartScreen() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    platform::InstallConsole(std::make_unique<platform::HeadlessConsole>(80, 25));
-    screen::Screen().videoMode = -1;
-    screen::InitScreen(true);
-}
 
 // Two lists of count files: every tenth file of the second is larger, every hundredth newer,
 // every thousandth missing there (and another name in its place).
@@ -75,7 +67,7 @@ struct ComparedLists {
 };
 
 void CompareDirectories100k(benchmark::State& state) {
-    StartScreen();
+    benchsupport::StartHeadlessScreen();
     ComparedLists lists(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(tools::CompareDirectories(lists.first, lists.second, false));
@@ -116,7 +108,7 @@ int Shell(const std::string& command) {
 }
 
 void SplitFile256MB(benchmark::State& state) {
-    StartScreen();
+    benchsupport::StartHeadlessScreen();  // its boxes draw on it
     const std::string& dir = WorkDirectory();
     platform::SetCurrentDirectory(dir);
     tools::SplitRequest request;
@@ -144,7 +136,7 @@ void SplitCommand256MB(benchmark::State& state) {
 BENCHMARK(SplitCommand256MB)->Unit(benchmark::kMillisecond);
 
 void BuildFile256MB(benchmark::State& state) {
-    StartScreen();
+    benchsupport::StartHeadlessScreen();  // its boxes draw on it
     const std::string& dir = WorkDirectory();
     platform::SetCurrentDirectory(dir);
     tools::SplitRequest request;

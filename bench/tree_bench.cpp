@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "bench/bench_support.hpp"
 #include "input/keys.hpp"
 #include "platform/drives.hpp"
 #include "platform/headless_console.hpp"
@@ -60,18 +61,8 @@ GeneratedTree& Made() {
     return tree;
 }
 
-// A headless screen for the information box of the scan and for the window.
-void EnsureScreen() {
-    static bool ready = false;
-    if (ready) return;
-    platform::InstallConsole(std::make_unique<platform::HeadlessConsole>(80, 25));
-    screen::Screen().videoMode = -1;
-    screen::InitScreen(true);
-    ready = true;
-}
-
 void ScanGeneratedTree(benchmark::State& state) {
-    EnsureScreen();
+    benchsupport::StartHeadlessScreen();
     const std::string& root = Made().Root();
     int nodes = 0;
     for (auto _ : state) {
@@ -127,7 +118,7 @@ void FindNodesByPath(benchmark::State& state) {
 // The keys of the tree window on 100 000 nodes: each run of the window takes these keys and ends
 // with Esc; the time per key is the figure.
 void TreeWindowKeys(benchmark::State& state) {
-    EnsureScreen();
+    benchsupport::StartHeadlessScreen();
     auto& console = static_cast<platform::HeadlessConsole&>(platform::ActiveConsole());
     tree::DirectoryTree t;
     FillLargeTree(t, platform::CurrentDirectory());

@@ -888,19 +888,15 @@ void Editor::SearchForm(bool ignoreCase) {
     s.ignoreCase = ignoreCase ? 1 : 0;
     std::uint16_t all = 0;
     std::uint16_t caseSensitive = ignoreCase ? 0 : 1;
-    input::Form form;
-    form.col = 15;
-    form.row = 10;
-    form.width = 50;
+    input::Form form = input::FormAt(15, 10, 50, " Search / Replace ");
     form.valueColumn = 9;
-    form.title = " Search / Replace ";
     form.fields = {
         {" Search         : ", &s.text, nullptr, nullptr, 259, input::FieldKind::Text, 250},
         {" Replace        : ", &s.replacement, nullptr, nullptr, 259, input::FieldKind::Text, 250},
         {" All matches    : ", nullptr, &all, nullptr, 0, input::FieldKind::Check, 250},
         {" Case sensitiv  : ", nullptr, &caseSensitive, nullptr, 0, input::FieldKind::Check, 250},
         {"", nullptr, nullptr, nullptr, 0, input::FieldKind::Separator, 0},
-        {std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0},
+        input::KeysLineField(),
     };
     (void)input::RunForm(form);
     s.allMatches = all;

@@ -431,8 +431,12 @@ int WriteWithMessages(const std::string& path, const TextLine* first, bool block
     const int result = WriteLines(path, first, blockOnly);
     screen::CloseInfoBox(info);
     if (result == 1) {
-        // The file itself could be written, but its replacement cannot be made beside it.
-        if (platform::FileExists(path) && !platform::IsReadOnlyFile(path)) {
+        // The file itself could be written, but its replacement cannot be made beside it. A name
+        // that holds no regular file (a directory, a FIFO) is no file to open for writing.
+        platform::FileStatus status;
+        const bool regular = platform::StatPath(path, status, true) == platform::OsError::NoError &&
+                             status.type == platform::EntryType::File;
+        if (regular && !platform::IsReadOnlyFile(path)) {
             screen::MessageBox(" Write error ! ");
         } else {
             screen::MessageBox("File Open Error, Access denied");

@@ -195,14 +195,11 @@ void SelectByPattern(LoopState& loop, bool inverse) {
     FilePanel& p = *loop.panel;
     std::string pattern = "*.*";
     std::uint16_t add = 0;
-    input::Form form;
-    form.col = 10;
-    form.row = 5;
-    form.title = inverse ? " Inverse Select " : " Select ";
+    input::Form form = input::FormAt(10, 5, 0, inverse ? " Inverse Select " : " Select ");
     form.fields.push_back({inverse ? "Inverse Select :" : "Select :", &pattern, nullptr, nullptr, 260,
                            input::FieldKind::Text, kHelpSelect});
     form.fields.push_back({"Add Selection ?", nullptr, &add, nullptr, 0, input::FieldKind::Check, kHelpSelect});
-    form.fields.push_back({std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
+    form.fields.push_back(input::KeysLineField());
     if (input::RunForm(form) != input::RETURN) return;
     input::TrimRight(pattern);
     if (pattern.empty()) pattern = "*.*";

@@ -39,6 +39,11 @@ void Redraw(LoopState& loop) {
     DrawPanelList(*loop.panel, FileListLevel());
 }
 
+input::FormField CaseSensitiveField(std::uint16_t& caseSensitive) {
+    return {" Case sensitive ? ", nullptr, &caseSensitive, nullptr, 0, input::FieldKind::Check,
+            kHelpTextSearch};
+}
+
 }  // namespace
 
 int FileFindCommand(LoopState& loop) {
@@ -67,20 +72,14 @@ int TextSearchRecursiveCommand(LoopState& loop) {
     }
     std::uint16_t caseSensitive = shared.ignoreCase ? 0 : 1;
     std::uint16_t showMatch = tools::ShowMatch() ? 1 : 0;
-    input::Form form;
-    form.col = 15;
-    form.row = 10;
-    form.width = 40;
-    form.title = " Define Textsearch ";
+    input::Form form = input::FormAt(15, 10, 40, " Define Textsearch ");
     form.fields.push_back({"Search : ", &text, nullptr, nullptr, static_cast<int>(viewer::kSearchTextMax),
                            input::FieldKind::Text, kHelpTextSearch});
     form.fields.push_back({"Directory  : ", &typedDirectory, nullptr, nullptr, kSearchPathLength,
                            input::FieldKind::Text, kHelpTextSearch});
-    form.fields.push_back(
-        {" Case sensitive ? ", nullptr, &caseSensitive, nullptr, 0, input::FieldKind::Check, kHelpTextSearch});
+    form.fields.push_back(CaseSensitiveField(caseSensitive));
     form.fields.push_back({"Show match ?", nullptr, &showMatch, nullptr, 0, input::FieldKind::Check, kHelpTextSearch});
-    form.fields.push_back(
-        {std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
+    form.fields.push_back(input::KeysLineField());
     if (input::RunForm(form) != input::RETURN) return 0;
     shared.text = text;
     shared.ignoreCase = caseSensitive == 0;
@@ -96,15 +95,10 @@ int TextSearchRecursiveCommand(LoopState& loop) {
 void RecursiveCommandDialog(LoopState& loop) {
     std::string mask;
     std::string command;
-    input::Form form;
-    form.col = 15;
-    form.row = 10;
-    form.width = 40;
-    form.title = " Recursive Commands ";
+    input::Form form = input::FormAt(15, 10, 40, " Recursive Commands ");
     form.fields.push_back({"Mask :", &mask, nullptr, nullptr, 100, input::FieldKind::Text, kHelpCommand});
     form.fields.push_back({"Command :", &command, nullptr, nullptr, 100, input::FieldKind::Text, kHelpCommand});
-    form.fields.push_back(
-        {std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
+    form.fields.push_back(input::KeysLineField());
     if (input::RunForm(form) != input::RETURN) return;
     input::TrimRight(mask);
     input::TrimRight(command);
@@ -123,17 +117,11 @@ bool AskSearchText() {
     viewer::SharedSearchState& shared = viewer::SharedSearch();
     std::string text = shared.text;
     std::uint16_t caseSensitive = shared.ignoreCase ? 0 : 1;
-    input::Form form;
-    form.col = 15;
-    form.row = 10;
-    form.width = 50;
-    form.title = " Define Textsearch ";
+    input::Form form = input::FormAt(15, 10, 50, " Define Textsearch ");
     form.fields.push_back({"Search :", &text, nullptr, nullptr, static_cast<int>(viewer::kSearchTextMax),
                            input::FieldKind::Text, kHelpTextSearch});
-    form.fields.push_back(
-        {" Case sensitive ? ", nullptr, &caseSensitive, nullptr, 0, input::FieldKind::Check, kHelpTextSearch});
-    form.fields.push_back(
-        {std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
+    form.fields.push_back(CaseSensitiveField(caseSensitive));
+    form.fields.push_back(input::KeysLineField());
     if (input::RunForm(form) != input::RETURN) return false;
     shared.text = text;
     shared.ignoreCase = caseSensitive == 0;

@@ -3,6 +3,7 @@
 #include "input/form.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
@@ -277,6 +278,19 @@ int FormRun::Run() {
 }
 
 }  // namespace
+
+Form FormAt(int col, int row, int width, std::string title) {
+    Form form;
+    form.col = col;
+    form.row = row;
+    form.width = width;
+    form.title = std::move(title);
+    return form;
+}
+
+FormField KeysLineField() {
+    return {std::string(kFormKeysLine), nullptr, nullptr, nullptr, 0, FieldKind::Static, 0};
+}
 
 int RunForm(Form& form) {
     FormRun run(form);

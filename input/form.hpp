@@ -41,6 +41,11 @@ struct Form {
 // The closing line every settings form ends with.
 inline constexpr std::string_view kFormKeysLine = "< RETURN > < TAB > < SHIFT TAB > < ESC >";
 
+// A form at (col, row), width wide, with this title and no fields yet.
+Form FormAt(int col, int row, int width, std::string title);
+// The closing line of keys (kFormKeysLine), the last field of most forms.
+FormField KeysLineField();
+
 // Runs the form; returns RETURN or ESC (0 when the window could not be opened).
 int RunForm(Form& form);
 

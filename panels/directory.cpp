@@ -405,6 +405,16 @@ FileNode* InsertIndexed(FileNode*& head, ListIndex& index, FileNode* node) {
     return node;
 }
 
+// A read from scratch: the old list goes, and the counts and the archive type start at zero.
+void StartRead(FileNode*& head, FilePanel& panel) {
+    Changed();
+    panel.entryCount = 0;
+    panel.totalBytes = 0;
+    panel.archiveType = 0;
+    FreeList(head);
+    panel.listIndex.reset();
+}
+
 }  // namespace
 
 void SetDirectoryTrace(bool on) {
@@ -432,12 +442,7 @@ std::string ErrorEntryName(int code) {
 }
 
 int ReadDirectory(FileNode*& head, std::string_view mask, FilePanel& panel) {
-    Changed();
-    panel.entryCount = 0;
-    panel.totalBytes = 0;
-    panel.archiveType = 0;
-    FreeList(head);
-    panel.listIndex.reset();
+    StartRead(head, panel);
     panel.nameCase = 0;
     QueryCurrentDrive(panel);
     const bool fold = panel.nameCase == 0;
@@ -629,12 +634,7 @@ OsError RefreshEntry(FileNode* node, FilePanel& panel) {
 
 int ReadWithEnumerator(FileNode*& head, std::string_view mask, FilePanel& panel,
                        const EntryEnumerator& enumerate) {
-    Changed();
-    panel.entryCount = 0;
-    panel.totalBytes = 0;
-    panel.archiveType = 0;
-    FreeList(head);
-    panel.listIndex.reset();
+    StartRead(head, panel);
     FileEntry entry;
     int rc = enumerate(entry, 0);
     if (rc != 0) {

@@ -200,6 +200,26 @@ class DeferScope {
     bool ended_ = false;
 };
 
+// A drawing into a window: the window current and the mouse pointer hidden while it lasts, the
+// fields held back until Show (or the end).
+class Drawing {
+  public:
+    explicit Drawing(TextWindow* window) : scope_(window) { screen::HidePointer(); }
+    ~Drawing() { screen::ShowPointer(); }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+    // Ends the holding back; true when this drawing shows its area itself.
+    bool EndAndShow() { return defer_.EndAndShow(); }
+    // Shows the whole window unless an outer drawing does so.
+    void ShowArea(const TextWindow& window) {
+        if (defer_.EndAndShow()) screen::ShowWindowArea(window);
+    }
+
+  private:
+    WindowScope scope_;
+    DeferScope defer_;
+};
+
 void DrawLineIn(TextWindow& w, const FileNode& node, int column, int row, int width,
                 std::uint8_t normalColour, int mode, const FilePanel& panel) {
     const FileEntry& entry = node.entry;
@@ -387,12 +407,9 @@ void DrawListLine(const FileNode& node, int column, int row, int width, std::uin
                   const FilePanel& panel) {
     TextWindow* w = panel.window ? panel.window : screen::CurrentWindow();
     if (!w) return;
-    WindowScope scope(w);
-    screen::HidePointer();
-    DeferScope defer;
+    Drawing drawing(w);
     DrawLineIn(*w, node, column, row, width, normalColour, mode, panel);
-    if (defer.EndAndShow()) screen::ShowSpan(w->left, w->top + row, w->width);
-    screen::ShowPointer();
+    if (drawing.EndAndShow()) screen::ShowSpan(w->left, w->top + row, w->width);
 }
 
 void DrawList(const FileNode* first, int column, int row, int columnWidth, int windowWidth, int rows,
@@ -400,9 +417,7 @@ void DrawList(const FileNode* first, int column, int row, int columnWidth, int w
     if (!window) window = panel.window;
     if (!window) return;
     {
-        WindowScope scope(window);
-        screen::HidePointer();
-        DeferScope defer;
+        Drawing drawing(window);
         const std::uint8_t normal = window->textAttr;
         int col = column;
         bool full = false;
@@ -425,8 +440,7 @@ void DrawList(const FileNode* first, int column, int row, int columnWidth, int w
             }
             for (; row < rows - 1; ++row) screen::WriteField("", col, row, blankWidth, screen::kFieldPad);
         }
-        if (defer.EndAndShow()) screen::ShowWindowArea(*window);
-        screen::ShowPointer();
+        drawing.ShowArea(*window);
     }
     if (panel.displayFlags & kDisplayStatePanel) DrawStatePanel(panel);
 }
@@ -449,9 +463,7 @@ int NameColumnWidth(const FilePanel& panel, bool global) {
 void DrawPanelFigures(TextWindow* window, const FileNode* cursor, const FilePanel& panel, int listLevel) {
     if (!window) window = panel.window;
     if (!window) return;
-    WindowScope scope(window);
-    screen::HidePointer();
-    DeferScope defer;
+    Drawing drawing(window);
     const std::uint8_t normal = window->textAttr;
     if (GlobalList(panel)) {
         DrawInfoValues(cursor, panel, listLevel);
@@ -459,22 +471,18 @@ void DrawPanelFigures(TextWindow* window, const FileNode* cursor, const FilePane
         DrawStatusArea(*window, cursor, panel);
     }
     window->textAttr = normal;
-    if (defer.EndAndShow()) screen::ShowWindowArea(*window);
-    screen::ShowPointer();
+    drawing.ShowArea(*window);
 }
 
 void DrawInfoWindowLabels(TextWindow* window) {
     if (!window) return;
-    WindowScope scope(window);
-    screen::HidePointer();
-    DeferScope defer;
+    Drawing drawing(window);
     const InfoRows rows = InfoWindowRows();
     for (int i = 0; i < 6; ++i) screen::WriteField(kInfoLabels[i], 1, rows.labels[i], 12, screen::kFieldPad);
     if (!frame::Setup().halfHeight) {
         for (int row = 3; row <= 15; row += 3) screen::DrawSeparator(window, 0, row);
     }
-    if (defer.EndAndShow()) screen::ShowWindowArea(*window);
-    screen::ShowPointer();
+    drawing.ShowArea(*window);
 }
 
 void DrawStatePanel(const FilePanel& panel, TextWindow* window) {
@@ -483,9 +491,7 @@ void DrawStatePanel(const FilePanel& panel, TextWindow* window) {
         window = other ? other->window : nullptr;
     }
     if (!window || window->width < 4 || window->height < 3) return;
-    WindowScope scope(window);
-    screen::HidePointer();
-    DeferScope defer;
+    Drawing drawing(window);
 
     const std::string savedTitle = window->title;
     const int savedStyle = window->style;
@@ -535,8 +541,7 @@ void DrawStatePanel(const FilePanel& panel, TextWindow* window) {
     window->title = savedTitle;
     window->style = savedStyle;
     window->frameChars = savedFrame;
-    if (defer.EndAndShow()) screen::ShowWindowArea(*window);
-    screen::ShowPointer();
+    drawing.ShowArea(*window);
 }
 
 int WriteFileList(const FileNode* first, const FilePanel& panel, std::string_view defaultName) {

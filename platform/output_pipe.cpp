@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 
@@ -93,6 +94,11 @@ PipeState& Pipe() {
 void CloseFd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
+}
+
+// The pipes and the saved standard output and error.
+void CloseDescriptors(PipeState& p) {
+    for (int* fd : {&p.savedOut, &p.savedErr, &p.readFd, &p.writeFd, &p.wakeRead, &p.wakeWrite}) CloseFd(*fd);
 }
 
 void Wake(PipeState& p) {
@@ -302,12 +308,7 @@ bool StartOutputPipe(OutputSink sink) {
     // dup2 gives 1 and 2 without close-on-exec: a child program writes into the same pipe.
     if (dup2(p.writeFd, STDOUT_FILENO) < 0 || dup2(p.writeFd, STDERR_FILENO) < 0) {
         RestoreStandardOutput();
-        CloseFd(p.savedOut);
-        CloseFd(p.savedErr);
-        CloseFd(p.readFd);
-        CloseFd(p.writeFd);
-        CloseFd(p.wakeRead);
-        CloseFd(p.wakeWrite);
+        CloseDescriptors(p);
         return false;
     }
     SetSavedStandardOutput(p.savedOut, p.savedErr);
@@ -358,12 +359,7 @@ void StopOutputPipe() {
     if (!p.gateOpen.load()) p.gate.unlock();
     p.gateOpen = false;
     p.running = false;
-    CloseFd(p.savedOut);
-    CloseFd(p.savedErr);
-    CloseFd(p.readFd);
-    CloseFd(p.writeFd);
-    CloseFd(p.wakeRead);
-    CloseFd(p.wakeWrite);
+    CloseDescriptors(p);
     p.sink = nullptr;
     p.pending.clear();
 }

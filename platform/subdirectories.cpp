@@ -34,23 +34,18 @@ void ScanDirectory::Close() {
 OsError ScanDirectory::Open(std::string_view path) {
     Close();
     path_ = std::string(path);
-    fd_ = ::open(path_.c_str(), kOpenFlags);
-    if (fd_ < 0) return OsErrorFromErrno(errno, ErrnoContext::Path);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        const int err = errno;
-        Close();
-        return OsErrorFromErrno(err, ErrnoContext::Path);
-    }
-    device_ = st.st_dev;
-    return OsError::NoError;
+    return Take(::open(path_.c_str(), kOpenFlags));
 }
 
 OsError ScanDirectory::OpenBelow(const ScanDirectory& parent, std::string_view name) {
     Close();
     path_ = JoinPath(parent.path_, name);
     const std::string own(name);
-    fd_ = ::openat(parent.fd_, own.c_str(), kOpenFlags);
+    return Take(::openat(parent.fd_, own.c_str(), kOpenFlags));
+}
+
+OsError ScanDirectory::Take(int fd) {
+    fd_ = fd;
     if (fd_ < 0) return OsErrorFromErrno(errno, ErrnoContext::Path);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {

@@ -34,6 +34,9 @@ class ScanDirectory {
 
   private:
     void Close();
+    // Keeps the descriptor that open or openat returned (errno still set when it is -1) and the
+    // device of the directory.
+    OsError Take(int fd);
     int fd_ = -1;
     std::uint64_t device_ = 0;
     std::string path_;

@@ -38,17 +38,11 @@ class SizeWalk : public TreeVisitor {
     }
 
   private:
-    bool Cancelled() {
-        if (++sinceCheck_ < kEscapeCheckEvery) return false;
-        sinceCheck_ = 0;
-        if (!fileops::CancelRequested()) return false;
-        fileops::RequestStop();
-        return true;
-    }
+    bool Cancelled() { return cancel_.Cancelled(); }
 
     std::string mask_;
-    bool everything_ = mask_ == "*.*" || mask_ == "*";
-    int sinceCheck_ = 0;
+    bool everything_ = MatchesEverything(mask_);
+    CancelCheck cancel_{kEscapeCheckEvery, false};
 };
 
 }  // namespace

@@ -48,10 +48,6 @@ std::string DirectoryOf(const void* node) {
     return node ? static_cast<const FoundDirectory*>(node)->path : std::string();
 }
 
-bool MatchesEverything(std::string_view mask) {
-    return mask == "*.*" || mask == "*";
-}
-
 // The work window of a find: the directory being read on its bottom frame line, the found files
 // one per line.
 class FindWindow {
@@ -212,13 +208,7 @@ class FindWalk : public TreeVisitor {
         tail_ = node;
     }
 
-    bool Cancelled() {
-        if (++sinceCheck_ < kEscapeCheckEvery) return false;
-        sinceCheck_ = 0;
-        if (!fileops::CancelRequested()) return false;
-        fileops::RequestStop();
-        return true;
-    }
+    bool Cancelled() { return cancel_.Cancelled(); }
 
     std::string top_;
     std::string mask_;
@@ -232,7 +222,7 @@ class FindWalk : public TreeVisitor {
     };
     std::vector<OpenDirectory> open_;
     FileNode* tail_ = nullptr;
-    int sinceCheck_ = kEscapeCheckEvery - 1;  // the first entry looks
+    CancelCheck cancel_{kEscapeCheckEvery, true};
 };
 
 }  // namespace

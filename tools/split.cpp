@@ -266,16 +266,12 @@ int SplitFile(std::string_view fileName) {
     std::string size = "1450000";
     std::string destination = "./";
     std::uint16_t fit = 0;
-    input::Form form;
-    form.col = 15;
-    form.row = 10;
-    form.width = 40;
-    form.title = " Define File Split ";
+    input::Form form = input::FormAt(15, 10, 40, " Define File Split ");
     form.fields.push_back({"File        : " + std::string(fileName), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 87});
     form.fields.push_back({"Size        : ", &size, nullptr, nullptr, 20, input::FieldKind::Text, 87});
     form.fields.push_back({"Destination : ", &destination, nullptr, nullptr, 260, input::FieldKind::Text, 87});
     form.fields.push_back({"Fit to Disk ? : ", nullptr, &fit, nullptr, 0, input::FieldKind::Check, 87});
-    form.fields.push_back({std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
+    form.fields.push_back(input::KeysLineField());
     if (input::RunForm(form) != input::RETURN) return 0;
     SplitRequest request;
     request.destination = destination;
@@ -431,14 +427,10 @@ int BuildInto(std::string_view pieceName, std::string_view destination) {
 
 int BuildFile(std::string_view pieceName) {
     std::string destination;
-    input::Form form;
-    form.col = 15;
-    form.row = 10;
-    form.width = 40;
-    form.title = "BUILD";
+    input::Form form = input::FormAt(15, 10, 40, "BUILD");
     form.fields.push_back({"File        : " + std::string(pieceName), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 88});
     form.fields.push_back({"Destination : ", &destination, nullptr, nullptr, 260, input::FieldKind::Text, 88});
-    form.fields.push_back({std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
+    form.fields.push_back(input::KeysLineField());
     if (input::RunForm(form) != input::RETURN) return 0;
     return BuildInto(pieceName, destination);
 }

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "fileops/copy.hpp"
+#include "fileops/progress.hpp"
 #include "platform/file_tree.hpp"
 
 namespace tools {
@@ -85,6 +87,18 @@ void SplitDirectoryAndMask(std::string_view path, std::string& directory, std::s
 
 bool StatEntry(const WalkedEntry& entry, platform::FileStatus& status) {
     return platform::StatAt(entry.directory, entry.name, status) == OsError::NoError;
+}
+
+bool MatchesEverything(std::string_view mask) {
+    return mask == "*.*" || mask == "*";
+}
+
+bool CancelCheck::Cancelled() {
+    if (++since_ < every_) return false;
+    since_ = 0;
+    if (!fileops::CancelRequested()) return false;
+    fileops::RequestStop();
+    return true;
 }
 
 }  // namespace tools

@@ -41,4 +41,19 @@ void SplitDirectoryAndMask(std::string_view path, std::string& directory, std::s
 // The status of a walked entry itself (a link is not followed); false when it is gone.
 bool StatEntry(const WalkedEntry& entry, platform::FileStatus& status);
 
+// Whether a mask takes every name ("*.*" or "*").
+bool MatchesEverything(std::string_view mask);
+
+// The looks of a walk for a pending ESC, one every `every` calls (the first call already with
+// firstLooks): a pending ESC stops the operation and ends the walk.
+class CancelCheck {
+  public:
+    CancelCheck(int every, bool firstLooks) : every_(every), since_(firstLooks ? every - 1 : 0) {}
+    bool Cancelled();
+
+  private:
+    int every_;
+    int since_;
+};
+
 }  // namespace tools

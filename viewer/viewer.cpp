@@ -435,17 +435,12 @@ void ViewSession::NewSearch(bool ignoreCase) {
     shared.ignoreCase = ignoreCase;
     std::uint16_t caseSensitive = shared.ignoreCase ? 0 : 1;
     std::string text = shared.text;
-    input::Form form;
-    form.col = 15;
-    form.row = 10;
-    form.width = 50;
-    form.title = " Define Textsearch ";
+    input::Form form = input::FormAt(15, 10, 50, " Define Textsearch ");
     form.fields.push_back({"Search :", &text, nullptr, nullptr, static_cast<int>(kSearchTextMax),
                            input::FieldKind::Text, kHelpViewer});
     form.fields.push_back(
         {" Case sensitive ? ", nullptr, &caseSensitive, nullptr, 0, input::FieldKind::Check, kHelpViewer});
-    form.fields.push_back(
-        {std::string(input::kFormKeysLine), nullptr, nullptr, nullptr, 0, input::FieldKind::Static, 0});
+    form.fields.push_back(input::KeysLineField());
     const int key = input::RunForm(form);
     screen::SelectWindow(text_);
     if (key != RETURN) return;

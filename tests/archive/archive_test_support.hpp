@@ -1,6 +1,6 @@
 // Helpers the archive reader tests share: whether an archiver is installed, the output of a
 // command, whole files read and written as bytes, an archive panel made ready for one listing,
-// and a listed entry found by name.
+// the lines between the rulers of a listing, and a listed entry found by name.
 #pragma once
 
 #include <cstdio>
@@ -8,9 +8,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "panels/directory.hpp"
+#include "tests/support/file_bytes.hpp"
 
 namespace archive {
 
@@ -29,15 +33,24 @@ inline std::string Output(const std::string& command) {
     return out;
 }
 
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+// The lines of a lister's output between its first two rulers (lines that begin with ruler).
+inline std::vector<std::string> LinesBetweenRulers(const std::string& output, std::string_view ruler) {
+    std::istringstream in(output);
+    std::vector<std::string> lines;
+    std::string line;
+    int rulers = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind(ruler, 0) == 0) {
+            ++rulers;
+            continue;
+        }
+        if (rulers == 1) lines.push_back(line);
+    }
+    return lines;
 }
 
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 // The panel looks into the archive by `mask` (archive name, "/", inner path); its list is empty.
 inline void PrepareArchivePanel(panels::FilePanel& panel, const std::string& mask) {

@@ -45,16 +45,9 @@ std::uint32_t Get16(const std::string& bytes, std::size_t at) {
 
 // What `arj l` lists: file name and original size of every member.
 std::vector<Listed> ArjList(const std::string& archive) {
-    std::istringstream in(Output("arj l '" + archive + "' 2>&1"));
     std::vector<Listed> listed;
-    std::string line;
-    int rulers = 0;
-    while (std::getline(in, line)) {
-        if (line.rfind("------------", 0) == 0) {
-            ++rulers;
-            continue;
-        }
-        if (rulers != 1) continue;
+    const std::string output = Output("arj l '" + archive + "' 2>&1");
+    for (const std::string& line : LinesBetweenRulers(output, "------------")) {
         std::istringstream fields(line);
         Listed l;
         fields >> l.name >> l.size;

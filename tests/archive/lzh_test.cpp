@@ -46,16 +46,9 @@ void PrintTo(const Listed& l, std::ostream* os) {
 
 // What `lha l` lists: the names as stored, in their case.
 std::vector<Listed> LhaList(const std::string& archive) {
-    std::istringstream in(Output("lha l '" + archive + "' 2>&1"));
     std::vector<Listed> listed;
-    std::string line;
-    int rulers = 0;
-    while (std::getline(in, line)) {
-        if (line.rfind("----------", 0) == 0) {
-            ++rulers;
-            continue;
-        }
-        if (rulers != 1) continue;
+    const std::string output = Output("lha l '" + archive + "' 2>&1");
+    for (const std::string& line : LinesBetweenRulers(output, "----------")) {
         std::istringstream fields(line);
         Strings tokens;
         for (std::string t; fields >> t;) tokens.push_back(t);

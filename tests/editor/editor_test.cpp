@@ -20,6 +20,7 @@
 #include "platform/output_pipe.hpp"
 #include "screen/mouse.hpp"
 #include "screen/video.hpp"
+#include "tests/support/file_bytes.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -28,17 +29,8 @@ namespace {
 using namespace input;
 using namespace editor;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const std::string& path, std::string_view data) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 class EditorTest : public testsupport::ScreenTest {
   protected:
@@ -68,7 +60,7 @@ class EditorTest : public testsupport::ScreenTest {
 };
 
 TEST_F(EditorTest, ScreenShowsStatusTopLineTextAndKeyBar) {
-    WriteFile(path_, "first\n\tsecond\n");
+    WriteBytes(path_, "first\n\tsecond\n");
     AtNextWait([this] {
         EXPECT_NE(Console().Text(0, 0, 80).find("notes.txt"), std::string::npos) << Dump();
         EXPECT_EQ(Console().Text(44, 0, 26), "Line 1     Row 1    INSERT") << Dump();
@@ -84,21 +76,21 @@ TEST_F(EditorTest, ScreenShowsStatusTopLineTextAndKeyBar) {
     });
     std::string name = path_;
     EXPECT_EQ(EditFile(name, 0, false), 0);
-    EXPECT_EQ(ReadFile(path_), "first\n\tsecond\n");
+    EXPECT_EQ(ReadBytes(path_), "first\n\tsecond\n");
 }
 
 TEST_F(EditorTest, TypingChangesOnlyThatLineAndSaves) {
-    WriteFile(path_, "one  \r\ntwo\r\nthree   \r\n");
+    WriteBytes(path_, "one  \r\ntwo\r\nthree   \r\n");
     EXPECT_EQ(Edit(SaveAndLeave({DOWN, END, 'X'})), 1);
-    EXPECT_EQ(ReadFile(path_), "one  \r\ntwoX\r\nthree   \r\n");
+    EXPECT_EQ(ReadBytes(path_), "one  \r\ntwoX\r\nthree   \r\n");
 }
 
 TEST_F(EditorTest, ReturnSplitsAtTheCursorKeepingTheIndentation) {
-    WriteFile(path_, "    ab cd\nz");
+    WriteBytes(path_, "    ab cd\nz");
     EXPECT_EQ(Edit(SaveAndLeave({RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RETURN, 'Q', DOWN, END,
                                  RETURN, 'n', 'e', 'w'})),
               1);
-    EXPECT_EQ(ReadFile(path_), "    ab\n    Qcd\nz\nnew");
+    EXPECT_EQ(ReadBytes(path_), "    ab\n    Qcd\nz\nnew");
 }
 
 TEST_F(EditorTest, LineCommands) {
@@ -123,9 +115,9 @@ TEST_F(EditorTest, LineCommands) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(path_, c.text);
+        WriteBytes(path_, c.text);
         EXPECT_EQ(Edit(SaveAndLeave(c.keys)), 1);
-        EXPECT_EQ(ReadFile(path_), c.saved);
+        EXPECT_EQ(ReadBytes(path_), c.saved);
     }
 }
 
@@ -158,9 +150,9 @@ TEST_F(EditorTest, EditingAPieceOfALongLineKeepsItsBlanks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(path_, piece + rest);
+        WriteBytes(path_, piece + rest);
         EXPECT_EQ(Edit(SaveAndLeave(c.keys)), 1);
-        const std::string saved = ReadFile(path_);
+        const std::string saved = ReadBytes(path_);
         EXPECT_EQ(saved.size(), c.saved.size());
         EXPECT_TRUE(saved == c.saved) << "first difference at byte "
                                       << std::mismatch(saved.begin(), saved.end(), c.saved.begin(), c.saved.end()).first -
@@ -169,7 +161,7 @@ TEST_F(EditorTest, EditingAPieceOfALongLineKeepsItsBlanks) {
 }
 
 TEST_F(EditorTest, TabStops) {
-    WriteFile(path_, "x\n");
+    WriteBytes(path_, "x\n");
     const auto column = [this](const char* expected) {
         return [this, expected] {
             EXPECT_EQ(Console().Text(44, 0, static_cast<int>(std::string_view(expected).size())), expected)
@@ -196,7 +188,7 @@ TEST_F(EditorTest, TabStops) {
 }
 
 TEST_F(EditorTest, JoinOfTooLongLinesFails) {
-    WriteFile(path_, std::string(2000, 'a') + "\n" + std::string(1999, 'b') + "\n");
+    WriteBytes(path_, std::string(2000, 'a') + "\n" + std::string(1999, 'b') + "\n");
     EXPECT_EQ(Edit({ALT_J},
                    [this] {
                        EXPECT_NE(Dump().find("Join Error"), std::string::npos) << Dump();
@@ -220,29 +212,29 @@ TEST_F(EditorTest, BlockMarkCopyMoveDelete) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(path_, "1\n2\n3\n4\n5\n");
+        WriteBytes(path_, "1\n2\n3\n4\n5\n");
         std::vector<int> keys = SaveAndLeave(c.keys);
         if (std::string(c.name) == "unmark") keys = {F3, F4, F5, RETURN, ESC};  // "Mark required !"
         EXPECT_EQ(Edit(keys), std::string(c.name) == "unmark" ? 0 : 1);
-        EXPECT_EQ(ReadFile(path_), c.saved);
+        EXPECT_EQ(ReadBytes(path_), c.saved);
     }
 }
 
 TEST_F(EditorTest, CopyIntoTheBlockIsAConflict) {
-    WriteFile(path_, "1\n2\n3\n4\n5\n");
+    WriteBytes(path_, "1\n2\n3\n4\n5\n");
     EXPECT_EQ(Edit({DOWN, DOWN, F3, DOWN, DOWN, F3, UP, F5},
                    [this] {
                        EXPECT_NE(Dump().find("Source-Destination conflict"), std::string::npos) << Dump();
                        for (int key : SaveAndLeave({RETURN, DOWN, F5})) Keys({key});
                    }),
               1);
-    EXPECT_EQ(ReadFile(path_), "1\n2\n3\n4\n5\n3\n4\n5\n");
+    EXPECT_EQ(ReadBytes(path_), "1\n2\n3\n4\n5\n3\n4\n5\n");
 }
 
 TEST_F(EditorTest, BlocksBetweenFilesOfTheRing) {
-    WriteFile(path_, "a\nb\n");
+    WriteBytes(path_, "a\nb\n");
     const std::string other = dir_ / "other.txt";
-    WriteFile(other, "x\n");
+    WriteBytes(other, "x\n");
     std::vector<int> keys = {DOWN, F3, kAltF3, TAB};
     for (char ch : other) keys.push_back(static_cast<unsigned char>(ch));
     keys.push_back(RETURN);
@@ -257,12 +249,12 @@ TEST_F(EditorTest, BlocksBetweenFilesOfTheRing) {
                        });
                    }),
               1);
-    EXPECT_EQ(ReadFile(other), "x\nb\n");
-    EXPECT_EQ(ReadFile(path_), "a\nb\n");
+    EXPECT_EQ(ReadBytes(other), "x\nb\n");
+    EXPECT_EQ(ReadBytes(path_), "a\nb\n");
 }
 
 TEST_F(EditorTest, LeavingAModifiedFileAsks) {
-    WriteFile(path_, "keep\n");
+    WriteBytes(path_, "keep\n");
     EXPECT_EQ(Edit({'Z', ESC},
                    [this] {
                        EXPECT_NE(Dump().find("Throw away changes ?"), std::string::npos) << Dump();
@@ -270,13 +262,13 @@ TEST_F(EditorTest, LeavingAModifiedFileAsks) {
                        AtNextWait([this] { Keys({'Y'}); });
                    }),
               0);
-    EXPECT_EQ(ReadFile(path_), "keep\n");
+    EXPECT_EQ(ReadBytes(path_), "keep\n");
 }
 
 TEST_F(EditorTest, TheStateFileBringsTheCursorBack) {
     std::string text;
     for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\n";
-    WriteFile(path_, text);
+    WriteBytes(path_, text);
     EXPECT_EQ(Edit(SaveAndLeave({PGDN, PGDN, RIGHT, RIGHT, RIGHT, '!'})), 1);
     EXPECT_EQ(Edit(
                   {},
@@ -313,7 +305,7 @@ class EditorSearchTest : public EditorTest {
   protected:
     void SetUp() override {
         EditorTest::SetUp();
-        WriteFile((settings_.Path() / "quilldeck.COL").string(),
+        WriteBytes((settings_.Path() / "quilldeck.COL").string(),
                   "F> C H\nint,1\n/*,20\n*/,22\n//,21\n(,3\n)\t,3\n");
         screen::Screen().colours[static_cast<int>(screen::ColourSlot::lineEditor)] = 0x17;
         path_ = dir_ / "main.c";
@@ -327,7 +319,7 @@ class EditorSearchTest : public EditorTest {
 };
 
 TEST_F(EditorSearchTest, SearchFormFindsAndReplaces) {
-    WriteFile(path_, "alpha\nbeta Beta\nBETA\n");
+    WriteBytes(path_, "alpha\nbeta Beta\nBETA\n");
     std::vector<int> keys = {kCtrlS};
     for (char ch : std::string("Beta")) keys.push_back(ch);
     keys.push_back(RETURN);
@@ -342,11 +334,11 @@ TEST_F(EditorSearchTest, SearchFormFindsAndReplaces) {
                        for (int key : SaveAndLeave(more)) Keys({key});
                    }),
               1);
-    EXPECT_EQ(ReadFile(path_), "alpha\nbeta Beta\nG\n");  // from after the cursor, which stood on Beta
+    EXPECT_EQ(ReadBytes(path_), "alpha\nbeta Beta\nG\n");  // from after the cursor, which stood on Beta
 }
 
 TEST_F(EditorSearchTest, NotFoundAndBracket) {
-    WriteFile(path_, "f(a, (b))\nnothing\n");
+    WriteBytes(path_, "f(a, (b))\nnothing\n");
     EXPECT_EQ(Edit({RIGHT, kCtrlF7, kCtrlW},
                    [this] {
                        // Ctrl-F7 went to the closing bracket; Ctrl-W found no word there.
@@ -358,7 +350,7 @@ TEST_F(EditorSearchTest, NotFoundAndBracket) {
 }
 
 TEST_F(EditorSearchTest, KeywordsAndCommentsAreColoured) {
-    WriteFile(path_, "int a; /* int\nint */ int\n// int\n");
+    WriteBytes(path_, "int a; /* int\nint */ int\n// int\n");
     EXPECT_EQ(Edit({},
                    [this] {
                        EXPECT_EQ(Foregrounds(0, 2, 14), "BBB77777777777") << Dump();
@@ -370,7 +362,7 @@ TEST_F(EditorSearchTest, KeywordsAndCommentsAreColoured) {
 }
 
 TEST_F(EditorSearchTest, ClosingACommentRepaintsTheRowsBelow) {
-    WriteFile(path_, "/* open\nint\nint\n");
+    WriteBytes(path_, "/* open\nint\nint\n");
     EXPECT_EQ(Edit({END, ' ', '*', '/'},
                    [this] {
                        EXPECT_EQ(Foregrounds(0, 3, 3), "BBB") << Dump();
@@ -399,17 +391,17 @@ class EditorPrintTest : public EditorTest {
 TEST_F(EditorPrintTest, PrintsTheFileAndTheBlockToThePort) {
     const std::string printed = dir_ / "printed.txt";
     setenv("QD_LPT1", printed.c_str(), 1);
-    WriteFile(path_, "one\r\ntwo\r\nthree");
+    WriteBytes(path_, "one\r\ntwo\r\nthree");
     // Ctrl-F8 prints the file; Alt-F8 the block.
     // F10 leaves (an ESC typed ahead would be taken as the request to stop printing).
     EXPECT_EQ(Edit({kCtrlF8, DOWN, F3, kAltF8, F10}), 0);
-    EXPECT_EQ(ReadFile(printed), "one\r\ntwo\r\nthree\ntwo\r\n");
+    EXPECT_EQ(ReadBytes(printed), "one\r\ntwo\r\nthree\ntwo\r\n");
 
     const std::string piped = dir_ / "piped.txt";
     frame::Setup().printerPort = 3;
     setenv("QD_LPT3", ("|cat > '" + piped + "'").c_str(), 1);
     EXPECT_EQ(Edit({kCtrlF8, F10}), 0);
-    EXPECT_EQ(ReadFile(piped), "one\r\ntwo\r\nthree\n");
+    EXPECT_EQ(ReadBytes(piped), "one\r\ntwo\r\nthree\n");
 
     setenv("QD_LPT3", "|exit 3", 1);  // a program that takes nothing
     EXPECT_EQ(Edit({kCtrlF8},
@@ -430,8 +422,8 @@ TEST_F(EditorPrintTest, PrintsTheFileAndTheBlockToThePort) {
 
 TEST_F(EditorPrintTest, RecentFilesAndTheFileNamedInALine) {
     const std::string other = dir_ / "other.txt";
-    WriteFile(other, "other\n");
-    WriteFile(path_, other + "\n");
+    WriteBytes(other, "other\n");
+    WriteBytes(path_, other + "\n");
     // Save notes.txt (so the state file names it), open the file named in its line with Ctrl-Y.
     EXPECT_EQ(Edit({F2, RETURN, kCtrlY},
                    [this] {
@@ -459,13 +451,13 @@ using namespace input;
 using namespace editor;
 
 TEST_F(EditorTest, AltF2SavesAndLeaves) {
-    WriteFile(path_, "a\n");
+    WriteBytes(path_, "a\n");
     EXPECT_EQ(Edit({'b', kAltF2, RETURN}), 1);
-    EXPECT_EQ(ReadFile(path_), "ba\n");
+    EXPECT_EQ(ReadBytes(path_), "ba\n");
 }
 
 TEST_F(EditorTest, AClickPlacesTheCursor) {
-    WriteFile(path_, "first\n\tsecond\nthird\n");
+    WriteBytes(path_, "first\n\tsecond\nthird\n");
     screen::StartMouse();
     AtNextWait([this] {
         Click(10, 3);  // on the "c" of "second", after the TAB
@@ -485,7 +477,7 @@ TEST_F(EditorTest, AClickPlacesTheCursor) {
 }
 
 TEST_F(EditorTest, SetupOpensTheArchiverDefinitionsInTheEditor) {
-    WriteFile((settings_.Path() / "quilldeck.ase").string(), "zip\n");
+    WriteBytes((settings_.Path() / "quilldeck.ase").string(), "zip\n");
     AtNextWait([this] {
         EXPECT_NE(Console().Text(0, 0, 80).find("quilldeck.ase"), std::string::npos) << Dump();
         EXPECT_TRUE(Shows(0, 2, {"zip"})) << Dump();
@@ -511,7 +503,7 @@ class EditorCommandTest : public EditorTest {
         recorded_ = dir_ / "recorded.txt";
         const std::string script = dir_ / "shell.sh";
         // Help pages are only recorded: the page itself is no business of the test.
-        WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + recorded_ +
+        WriteBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + recorded_ +
                               "'\ncase \"$2\" in man\\ *) ;; *) /bin/sh -c \"$2\" ;; esac\n");
         chmod(script.c_str(), 0755);
         setenv("COMSPEC", script.c_str(), 1);
@@ -554,17 +546,17 @@ class EditorCommandTest : public EditorTest {
 
 TEST_F(EditorCommandTest, ExecuteLineAndHelpOnWord) {
     const std::string out = dir_ / "out.txt";
-    WriteFile(path_, "echo hi > '" + out + "'\nman -k\n");
+    WriteBytes(path_, "echo hi > '" + out + "'\nman -k\n");
     // Alt-X runs the line, a key ends the wait; Ctrl-F1 on "-k" asks man for the page of that
     // name, quoted and after "--", so that it is no option.
     EXPECT_EQ(Steps({{kAltX}, {RETURN}, {DOWN, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, CTRL_F1}, {RETURN}, {ESC}}), 0);
-    EXPECT_EQ(ReadFile(out), "hi\n");
-    EXPECT_EQ(ReadFile(recorded_), "echo hi > '" + out + "'\nman -- '-k'\n");
+    EXPECT_EQ(ReadBytes(out), "hi\n");
+    EXPECT_EQ(ReadBytes(recorded_), "echo hi > '" + out + "'\nman -- '-k'\n");
 }
 
 TEST_F(EditorCommandTest, CommandMode) {
     exec::InstallRunHooks();
-    WriteFile(path_, "one\ntwo\nthree\nfour two\n");
+    WriteBytes(path_, "one\ntwo\nthree\nfour two\n");
     const std::vector<int> start = {kAltF, 'C'};  // File > Command mode
     EXPECT_EQ(Steps({start, Typed("3"), Typed("/two"), Typed("cd " + dir_.Path().string()),
                      Typed("touch made"), {RETURN}, Typed("echo captured in the window~nswp")},
@@ -586,7 +578,7 @@ TEST_F(EditorCommandTest, CommandMode) {
     EXPECT_EQ(std::filesystem::current_path(), dir_.Path());
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "made"));
     // "cd" is carried out by the program; the marker stays out of what runs and of the history.
-    EXPECT_EQ(ReadFile(recorded_), "touch made\necho captured in the window\n");
+    EXPECT_EQ(ReadBytes(recorded_), "touch made\necho captured in the window\n");
     const exec::History stored = exec::LoadHistory();
     std::vector<std::string> history;
     for (const exec::HistoryEntry& entry : stored.Entries()) history.push_back(entry.text);
@@ -600,7 +592,7 @@ TEST_F(EditorCommandTest, StartedWithAFileTheCommandsReachTheHistory) {
     testsupport::TempDir qd("qd-editor-start");
     setenv("QD", qd.Path().c_str(), 1);
     const std::string out = dir_ / "out.txt";
-    WriteFile(path_, "text\n");
+    WriteBytes(path_, "text\n");
     // The menu of the full start reads its letter at a wait of its own; the settings made at the
     // start wait for a key after the command.
     Chain({{kAltF}, {'C'}, Typed("echo started > '" + out + "'"), {RETURN}}, 0, [this] { Keys({ESC}); });
@@ -612,7 +604,7 @@ TEST_F(EditorCommandTest, StartedWithAFileTheCommandsReachTheHistory) {
     });
     unsetenv("QD");
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(ReadFile(out), "started\n");
+    EXPECT_EQ(ReadBytes(out), "started\n");
     EXPECT_EQ(exec::HistoryPath().rfind(qd.Path().string(), 0), 0u);  // beside the settings file
     const exec::History stored = exec::LoadHistory();
     ASSERT_EQ(stored.Entries().size(), 1u);
@@ -621,8 +613,8 @@ TEST_F(EditorCommandTest, StartedWithAFileTheCommandsReachTheHistory) {
 
 TEST_F(EditorCommandTest, QdeditLoadsIntoTheRing) {
     const std::string other = dir_ / "other.txt";
-    WriteFile(other, "x\n");
-    WriteFile(path_, "[QDEDIT] " + other + "\n");
+    WriteBytes(other, "x\n");
+    WriteBytes(path_, "[QDEDIT] " + other + "\n");
     EXPECT_EQ(Steps({{kAltX}},
                     [this] {
                         EXPECT_NE(Console().Text(0, 0, 80).find("other.txt"), std::string::npos) << Dump();
@@ -647,7 +639,7 @@ using namespace editor;
 TEST_F(EditorTest, ANewScreenSizeLaysTheEditorOutAgain) {
     std::string text;
     for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\n";
-    WriteFile(path_, text);
+    WriteBytes(path_, text);
     AtNextWait([this] {
         Keys({PGDN});
         Console().PushResize(100, 30);
@@ -664,7 +656,7 @@ TEST_F(EditorTest, ANewScreenSizeLaysTheEditorOutAgain) {
 }
 
 TEST_F(EditorTest, StartsAtTheSearchTextWithCtrlF) {
-    WriteFile(path_, "one\ntwo\nthe needle\n");
+    WriteBytes(path_, "one\ntwo\nthe needle\n");
     SharedSearchText() = "needle";
     AtNextWait([this] {
         EXPECT_EQ(Console().Text(44, 0, 16), "Line 3     Row 5") << Dump();
@@ -697,8 +689,8 @@ TEST_F(EditorTest, SavingOrWritingOverAnotherFileAsks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(path_, "a\n");
-        WriteFile(other, "keep\n");
+        WriteBytes(path_, "a\n");
+        WriteBytes(other, "keep\n");
         std::vector<int> keys = c.keys;
         for (char ch : other) keys.push_back(static_cast<unsigned char>(ch));  // replaces the offered name
         keys.push_back(RETURN);
@@ -711,8 +703,8 @@ TEST_F(EditorTest, SavingOrWritingOverAnotherFileAsks) {
                 AtNextWait([this] { Keys({'Y'}); });  // a save refused leaves the file modified
             });
         });
-        EXPECT_EQ(ReadFile(other), c.otherAfter);
-        EXPECT_EQ(ReadFile(path_), "a\n");
+        EXPECT_EQ(ReadBytes(other), c.otherAfter);
+        EXPECT_EQ(ReadBytes(path_), "a\n");
     }
 }
 

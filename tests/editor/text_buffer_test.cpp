@@ -16,6 +16,8 @@
 #include "editor/editor_state.hpp"
 #include "frame/settings.hpp"
 #include "input/keys.hpp"
+#include "tests/support/file_bytes.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -25,17 +27,8 @@ using namespace editor;
 using input::ESC;
 using input::RETURN;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const std::string& path, std::string_view data) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 std::vector<std::string> LinesOf(const EditedFile& file) {
     std::vector<std::string> lines;
@@ -56,19 +49,8 @@ int FilesIn(const std::filesystem::path& dir) {
 // fails with EFBIG instead of ending the process).
 template <typename Fn>
 auto WithFileSizeLimit(rlim_t limit, Fn fn) {
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    const auto result = fn();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
-    return result;
+    testsupport::FileSizeLimit limited(limit);
+    return fn();
 }
 
 // Runs fn in a child process as the user nobody, for whom permissions hold as they do for users
@@ -145,12 +127,12 @@ TEST_F(TextBufferTest, UneditedFilesSaveByteForByte) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir_ / "file.txt";
-        WriteFile(path, c.data);
+        WriteBytes(path, c.data);
         EditedFile& file = Load(path);
         EXPECT_EQ(LinesOf(file), c.lines);
-        WriteFile(path, "something else");
+        WriteBytes(path, "something else");
         EXPECT_EQ(Save(file), 0);
-        EXPECT_EQ(ReadFile(path), c.data);
+        EXPECT_EQ(ReadBytes(path), c.data);
         EXPECT_EQ(FilesIn(dir_.Path()), 1);  // no temporary file left
         ClearRing();
     }
@@ -158,7 +140,7 @@ TEST_F(TextBufferTest, UneditedFilesSaveByteForByte) {
 
 TEST_F(TextBufferTest, AnEditedLineChangesOnlyThatLine) {
     const std::string path = dir_ / "Makefile";
-    WriteFile(path, "all:\r\n\tcc x.c   \r\nlong " + std::string(4100, 'y') + "\nend");
+    WriteBytes(path, "all:\r\n\tcc x.c   \r\nlong " + std::string(4100, 'y') + "\nend");
     EditedFile& file = Load(path);
     TextLine* second = file.lines->next->next;
     SetText(*second, "\tcc y.c");
@@ -166,13 +148,13 @@ TEST_F(TextBufferTest, AnEditedLineChangesOnlyThatLine) {
     EXPECT_EQ(piece->lineEnd, LineEnd::Joined);
     SetText(*piece, "LONG" + std::string(Text(*piece)).substr(4));
     EXPECT_EQ(Save(file), 0);
-    EXPECT_EQ(ReadFile(path), "all:\r\n\tcc y.c\r\nLONG " + std::string(4100, 'y') + "\nend");
+    EXPECT_EQ(ReadBytes(path), "all:\r\n\tcc y.c\r\nLONG " + std::string(4100, 'y') + "\nend");
 }
 
 TEST_F(TextBufferTest, NewLinesTakeTheFirstLinesEnd) {
-    WriteFile(dir_ / "dos.txt", "a\r\nb");
+    WriteBytes(dir_ / "dos.txt", "a\r\nb");
     EXPECT_EQ(Load(dir_ / "dos.txt").newLineEnd, LineEnd::CrLf);
-    WriteFile(dir_ / "one.txt", "a");
+    WriteBytes(dir_ / "one.txt", "a");
     EXPECT_EQ(Load(dir_ / "one.txt").newLineEnd, LineEnd::Lf);
 }
 
@@ -192,7 +174,7 @@ TEST_F(TextBufferTest, OnlyAMissingFileStartsANewOne) {
     name = dir_ / "fifo";
     EXPECT_EQ(LoadEditedFile(name), LoadResult::NotOpened);
 
-    WriteFile(dir_ / "secret", "data");
+    WriteBytes(dir_ / "secret", "data");
     chmod((dir_ / "secret").c_str(), 0);
     if (geteuid() != 0) {
         ExpectMessage("File open error");
@@ -213,7 +195,7 @@ TEST_F(TextBufferTest, ReadErrorDoesNotOpenTheFile) {
 
 TEST_F(TextBufferTest, SaveKeepsModeAndSymlinkAndMakesBackup) {
     const std::string path = dir_ / "run.sh";
-    WriteFile(path, "#!/bin/sh\necho old\n");
+    WriteBytes(path, "#!/bin/sh\necho old\n");
     chmod(path.c_str(), 0751);
     std::filesystem::create_symlink("run.sh", dir_.Path() / "link.sh");
     frame::Setup().options[7] = 1;
@@ -221,8 +203,8 @@ TEST_F(TextBufferTest, SaveKeepsModeAndSymlinkAndMakesBackup) {
     SetText(*file.lines->next->next, "echo new");
     EXPECT_EQ(Save(file), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(dir_.Path() / "link.sh"));
-    EXPECT_EQ(ReadFile(path), "#!/bin/sh\necho new\n");
-    EXPECT_EQ(ReadFile(dir_ / "run.bak"), "#!/bin/sh\necho old\n");
+    EXPECT_EQ(ReadBytes(path), "#!/bin/sh\necho new\n");
+    EXPECT_EQ(ReadBytes(dir_ / "run.bak"), "#!/bin/sh\necho old\n");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0751u);
@@ -231,7 +213,7 @@ TEST_F(TextBufferTest, SaveKeepsModeAndSymlinkAndMakesBackup) {
 
 TEST_F(TextBufferTest, SaveKeepsExtendedAttributes) {
     const std::string path = dir_ / "flagged.txt";
-    WriteFile(path, "old\n");
+    WriteBytes(path, "old\n");
     if (setxattr(path.c_str(), "user.DOSATTRIB", "0x24", 4, 0) != 0)
         GTEST_SKIP() << "no user attributes here";
     EditedFile& file = Load(path);
@@ -240,7 +222,7 @@ TEST_F(TextBufferTest, SaveKeepsExtendedAttributes) {
     char value[16] = {};
     EXPECT_EQ(getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value), 4);
     EXPECT_STREQ(value, "0x24");
-    EXPECT_EQ(ReadFile(path), "new\n");
+    EXPECT_EQ(ReadBytes(path), "new\n");
 }
 
 TEST_F(TextBufferTest, BackupNames) {
@@ -252,24 +234,24 @@ TEST_F(TextBufferTest, BackupNames) {
 
 TEST_F(TextBufferTest, ReadOnlyFileIsNotSaved) {
     const std::string path = dir_ / "ro.txt";
-    WriteFile(path, "keep\n");
+    WriteBytes(path, "keep\n");
     chmod(path.c_str(), 0444);
     EditedFile& file = Load(path);
     SetText(*file.lines->next, "changed");
     ExpectMessage("File Open Error, Access denied");
     EXPECT_EQ(Save(file), 1);
-    EXPECT_EQ(ReadFile(path), "keep\n");
+    EXPECT_EQ(ReadBytes(path), "keep\n");
 }
 
 TEST_F(TextBufferTest, SaveUnderAFileSizeLimitKeepsTheOriginal) {
     const std::string path = dir_ / "big.txt";
     const std::string original = std::string(3000, 'o') + "\n";
-    WriteFile(path, original);
+    WriteBytes(path, original);
     EditedFile& file = Load(path);
     SetText(*file.lines->next, std::string(3900, 'n'));
     ExpectMessage(" Write error ! ");
     EXPECT_EQ(WithFileSizeLimit(3500, [&] { return Save(file); }), 1);
-    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_EQ(ReadBytes(path), original);
     EXPECT_EQ(FilesIn(dir_.Path()), 1);
 }
 
@@ -280,27 +262,48 @@ void MarkAll(EditedFile& file) {
 
 TEST_F(TextBufferTest, BlockWriteUnderAFileSizeLimitOrOntoAReadOnlyFileLosesNothing) {
     const std::string source = dir_ / "source.txt";
-    WriteFile(source, std::string(3900, 'n') + "\n");
+    WriteBytes(source, std::string(3900, 'n') + "\n");
     EditedFile& file = Load(source);
     MarkAll(file);
     const std::string target = dir_ / "target.txt";
-    WriteFile(target, "keep\n");
+    WriteBytes(target, "keep\n");
     const std::string fresh = dir_ / "fresh.txt";
     ExpectMessage(" Write error ! ");
     EXPECT_EQ(WithFileSizeLimit(3500, [&] { return WriteBlockFile(target, file.lines->next); }), 1);
     ExpectMessage(" Write error ! ");
     EXPECT_EQ(WithFileSizeLimit(3500, [&] { return WriteBlockFile(fresh, file.lines->next); }), 1);
-    EXPECT_EQ(ReadFile(target), "keep\n");
+    EXPECT_EQ(ReadBytes(target), "keep\n");
     EXPECT_FALSE(std::filesystem::exists(fresh));
     // A read-only file is refused as a save refuses it, though its directory would allow a new one.
     chmod(target.c_str(), 0444);
     ExpectMessage("File Open Error, Access denied");
     EXPECT_EQ(WriteBlockFile(target, file.lines->next), 1);
-    EXPECT_EQ(ReadFile(target), "keep\n");
+    EXPECT_EQ(ReadBytes(target), "keep\n");
     EXPECT_EQ(FilesIn(dir_.Path()), 2);
     chmod(target.c_str(), 0644);
     EXPECT_EQ(WriteBlockFile(target, file.lines->next), 0);
-    EXPECT_EQ(ReadFile(target), std::string(3900, 'n') + "\n");
+    EXPECT_EQ(ReadBytes(target), std::string(3900, 'n') + "\n");
+}
+
+// A name that holds no regular file (a directory, a FIFO) cannot be opened as the file to write:
+// a block write onto it is refused as an open failure, and what is there stays.
+TEST_F(TextBufferTest, BlockWriteOntoADirectoryOrAFifoIsAnOpenFailure) {
+    const std::string source = dir_ / "source.txt";
+    WriteFile(source, "text\n");
+    EditedFile& file = Load(source);
+    MarkAll(file);
+    const std::string directory = dir_ / "sub";
+    std::filesystem::create_directory(directory);
+    const std::string fifo = dir_ / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& target : {directory, fifo}) {
+        SCOPED_TRACE(target);
+        ExpectMessage("File Open Error, Access denied");
+        EXPECT_EQ(WriteBlockFile(target, file.lines->next), 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(directory));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(FilesIn(dir_.Path()), 3);
 }
 
 // Where no second name can be made for the file, the backup is a copy: here a set-user-id file of
@@ -319,7 +322,7 @@ TEST_F(TextBufferTest, BackupByCopyAndItsFailuresLoseNothing) {
     // Root's files, made anew (a file nobody saved belongs to nobody).
     const auto rootFile = [](const std::string& name, std::string_view data) {
         std::filesystem::remove(name);
-        WriteFile(name, data);
+        WriteBytes(name, data);
     };
     const auto prepare = [&](mode_t directoryMode) {
         ClearRing();
@@ -335,8 +338,8 @@ TEST_F(TextBufferTest, BackupByCopyAndItsFailuresLoseNothing) {
     EditedFile* file = prepare(0777);
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     EXPECT_TRUE(AsNobody([&] { return Save(*file) == 0 && !HasFailure(); }));
-    EXPECT_EQ(ReadFile(path), "new\n");
-    EXPECT_TRUE(ReadFile(backup) == old);
+    EXPECT_EQ(ReadBytes(path), "new\n");
+    EXPECT_TRUE(ReadBytes(backup) == old);
     struct stat copy {};
     ASSERT_EQ(stat(backup.c_str(), &copy), 0);
     EXPECT_NE(copy.st_ino, before.st_ino);  // a copy, not the old file under a second name
@@ -348,8 +351,8 @@ TEST_F(TextBufferTest, BackupByCopyAndItsFailuresLoseNothing) {
         ExpectMessage("Backupfile Error");
         return WithFileSizeLimit(1000, [&] { return Save(*file); }) == 1 && !HasFailure();
     }));
-    EXPECT_TRUE(ReadFile(path) == old);
-    EXPECT_EQ(ReadFile(backup), "older backup\n");
+    EXPECT_TRUE(ReadBytes(path) == old);
+    EXPECT_EQ(ReadBytes(backup), "older backup\n");
     EXPECT_EQ(FilesIn(dir_.Path()), 2);
 
     // The old backup belongs to root in a sticky directory: nobody may not replace it.
@@ -359,8 +362,8 @@ TEST_F(TextBufferTest, BackupByCopyAndItsFailuresLoseNothing) {
         return Save(*file) == 1 && !HasFailure();
     }));
     chmod(dir_.Path().c_str(), 0755);
-    EXPECT_TRUE(ReadFile(path) == old);
-    EXPECT_EQ(ReadFile(backup), "older backup\n");
+    EXPECT_TRUE(ReadBytes(path) == old);
+    EXPECT_EQ(ReadBytes(backup), "older backup\n");
     EXPECT_EQ(FilesIn(dir_.Path()), 2);
 }
 
@@ -368,7 +371,7 @@ TEST_F(TextBufferTest, SaveIntoAReadOnlyDirectoryKeepsTheOriginal) {
     const std::filesystem::path sub = dir_.Path() / "ro";
     std::filesystem::create_directory(sub);
     const std::string path = (sub / "notes.txt").string();
-    WriteFile(path, "keep\n");
+    WriteBytes(path, "keep\n");
     EditedFile& file = Load(path);
     SetText(*file.lines->next, "changed");
     const passwd* nobody = getpwnam("nobody");
@@ -394,13 +397,13 @@ TEST_F(TextBufferTest, SaveIntoAReadOnlyDirectoryKeepsTheOriginal) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     chmod(sub.c_str(), 0755);
-    EXPECT_EQ(ReadFile(path), "keep\n");
+    EXPECT_EQ(ReadBytes(path), "keep\n");
     EXPECT_EQ(FilesIn(sub), 1);
 }
 
 TEST_F(TextBufferTest, RingOrderAndRemoval) {
     for (const char* name : {"a", "b", "c"}) {
-        WriteFile(dir_ / name, "x");
+        WriteBytes(dir_ / name, "x");
         Load(dir_ / name);
     }
     EditedFile* a = Ring().head;
@@ -431,7 +434,7 @@ TEST_F(TextBufferTest, StateFileKeepsTheLatestFirstAndEachNameOnce) {
     a.lineNumber = 60;
     UpdateEditorState(a);
     EXPECT_EQ(ListRecentFiles(), (std::vector<std::string>{"/x/a", "/x/b"}));
-    const std::string data = ReadFile(EditorStatePath());
+    const std::string data = ReadBytes(EditorStatePath());
     ASSERT_EQ(data.size(), 2 * kStateRecordSize);
     EXPECT_EQ(data.substr(0, 4), "/x/a");
     EXPECT_EQ(static_cast<unsigned char>(data[269]), 60);
@@ -465,7 +468,7 @@ using namespace editor;
 class TextBufferLoadTest : public TextBufferTest {};
 
 TEST_F(TextBufferLoadTest, EscapeWhileReadingCancelsTheLoad) {
-    WriteFile(dir_ / "a.txt", "data\n");
+    WriteBytes(dir_ / "a.txt", "data\n");
     Keys({input::ESC});
     AtNextWait([this] {
         EXPECT_NE(Dump().find("Cancel operation ?"), std::string::npos) << Dump();
@@ -478,7 +481,7 @@ TEST_F(TextBufferLoadTest, EscapeWhileReadingCancelsTheLoad) {
 
 TEST_F(TextBufferLoadTest, ReadOnlyMessageWithTheOption) {
     const std::string path = dir_ / "ro.txt";
-    WriteFile(path, "x\n");
+    WriteBytes(path, "x\n");
     chmod(path.c_str(), 0444);
     frame::Setup().options[4] = 1;
     ExpectMessage(" File '" + path + "' is readonly ! ");

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,7 +21,8 @@
 #include "platform/file_system.hpp"
 #include "platform/output_pipe.hpp"
 #include "screen/window.hpp"
-#include "tests/support/screen_test.hpp"
+#include "tests/support/file_bytes.hpp"
+#include "tests/support/panel_run_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace exec {
@@ -31,55 +31,26 @@ namespace {
 using namespace input;
 namespace fs = std::filesystem;
 
-class CommandRunTest : public testsupport::ScreenTest {
+class CommandRunTest : public testsupport::PanelRunFixture {
   protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        saved_ = platform::CurrentDirectory();
-        frame::Setup() = frame::SetupRecord{};
-        for (auto& option : frame::Setup().options) option = 0;
+        PanelRunFixture::SetUp();
         frame::Setup().options[1] = 1;
-        frame::SetSettingsPath(settings_ / "quilldeck.SET");
-        frame::InstallMissingCompanions(settings_ / "quilldeck.SET");
         platform::SetCurrentDirectory(dir_.Path().string());
-        Console().OnStarved([this] { NextStep(); });
     }
     void TearDown() override {
-        Console().OnStarved(nullptr);
         platform::StopOutputPipe();
-        platform::SetCurrentDirectory(saved_);
         SetInternalViewer(nullptr);
-        ScreenTest::TearDown();
+        PanelRunFixture::TearDown();
     }
-    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
     void ThenQuit() {
         Then([this] { Keys({ESC}); });
         Then([this] { Keys({'y'}); });
     }
-    int RunPanels() {
-        const std::string path = dir_.Path().string();
-        const int result = frame::PanelRun(frame::kInitialRunMode, 3, &path, &path);
-        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps did not run";
-        return result;
-    }
+    int RunPanels() { return PanelRunFixture::RunPanels(dir_.Path().string(), dir_.Path().string()); }
     bool Exists(const std::string& name) const { return fs::exists(dir_.Path() / name); }
 
     testsupport::TempDir dir_{"qd-run"};
-    testsupport::TempDir settings_{"qd-run-settings"};
-
-  private:
-    void NextStep() {
-        if (steps_.empty()) {
-            ADD_FAILURE() << "the program waits for a key no step gives\n" << Dump();
-            Keys({ESC, 'y'});
-            return;
-        }
-        auto step = std::move(steps_.front());
-        steps_.pop_front();
-        step();
-    }
-    std::deque<std::function<void()>> steps_;
-    std::string saved_;
 };
 
 TEST_F(CommandRunTest, CapturedOutputAppearsInTheCurrentWindowWithoutEscapes) {
@@ -117,9 +88,8 @@ TEST_F(CommandRunTest, AListRunsInOrderAndAHostileNameRunsNothing) {
     options.console = false;
     ASSERT_TRUE(RunCommandList("echo one > list; echo \"%\" >> list;echo '%' >> list; echo %>>list", hostile, options));
     EXPECT_FALSE(Exists("P"));
-    std::ifstream in(dir_.Path() / "list");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all, "one\n" + hostile + "\n" + hostile + "\n" + hostile + "\n");
+    EXPECT_EQ(testsupport::ReadBytes(dir_.Path() / "list"),
+              "one\n" + hostile + "\n" + hostile + "\n" + hostile + "\n");
     // A "cd" part moves the later parts.
     dir_.Directory("inner");
     ASSERT_TRUE(RunCommandList("cd inner;touch here", "", options));
@@ -270,9 +240,7 @@ TEST_F(CommandRunTest, F3RunsTheViewerProgramWithTheNameQuoted) {
     std::ofstream(dir_ / "x;touch P;'y") << "hostile content\n";
     Then([this] { Keys({END, F3}); });
     Then([this] {
-        std::ifstream in(dir_.Path() / "seen");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(text, "hostile content\n") << Dump();
+        EXPECT_EQ(testsupport::ReadBytes(dir_.Path() / "seen"), "hostile content\n") << Dump();
         EXPECT_FALSE(Exists("P"));
         Keys({ESC});
     });

@@ -22,8 +22,8 @@
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "screen/mouse.hpp"
-#include "tests/support/script_steps.hpp"
-#include "tests/support/screen_test.hpp"
+#include "tests/support/local_time.hpp"
+#include "tests/support/panel_run_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -31,30 +31,11 @@ namespace {
 using namespace input;
 using fileops::EditAttributes;
 using platform::kAttrDirectory;
-using testsupport::ScreenTest;
+using testsupport::LocalTime;
 
 // 2021-06-15 13:45:16.123456789 local time: the dialog shows 13:45 on 15.06.2021.
 timespec SampleTime() {
-    std::tm tm{};
-    tm.tm_year = 121;
-    tm.tm_mon = 5;
-    tm.tm_mday = 15;
-    tm.tm_hour = 13;
-    tm.tm_min = 45;
-    tm.tm_sec = 16;
-    tm.tm_isdst = -1;
-    return {std::mktime(&tm), 123456789};
-}
-
-std::time_t LocalTime(int year, int month, int day, int hour, int minute) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
+    return {LocalTime(2021, 6, 15, 13, 45, 16), 123456789};
 }
 
 struct stat StatOf(const std::string& path) {
@@ -83,16 +64,12 @@ bool HasUserXattrs(const std::string& path) {
     return setxattr(path.c_str(), "user.qd-probe", "1", 1, 0) == 0 && removexattr(path.c_str(), "user.qd-probe") == 0;
 }
 
-class AttributesTest : public ScreenTest {
+class AttributesTest : public testsupport::ScriptedScreenTest {
   protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        Console().OnStarved([this] { NextStep(); });
-    }
+    AttributesTest() : ScriptedScreenTest({ESC, ESC, ESC}) {}
     void TearDown() override {
-        Console().OnStarved(nullptr);
         screen::InstallMouseAreas(nullptr);
-        ScreenTest::TearDown();
+        ScriptedScreenTest::TearDown();
     }
     // A file with mode 0644 and the sample time, nanoseconds included.
     std::string MakeFile(const std::string& name, mode_t mode = 0644) {
@@ -103,8 +80,6 @@ class AttributesTest : public ScreenTest {
         EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
         return path;
     }
-    // Each step runs when the program waits for a key the script does not have yet.
-    void Then(std::function<void()> step) { script_.Then(std::move(step)); }
     bool ScreenHas(const std::string& text) const { return Dump().find(text) != std::string::npos; }
     // Without root a file without write permission cannot be opened for writing, which the dialog
     // reports before it opens.
@@ -117,15 +92,11 @@ class AttributesTest : public ScreenTest {
     }
     bool Run(const std::string& path, std::uint32_t attributes = 0) {
         const bool written = EditAttributes(path, attributes);
-        EXPECT_EQ(script_.Left(), 0u) << " steps did not run";
+        EXPECT_EQ(StepsLeft(), 0u) << " steps did not run";
         return written;
     }
 
     testsupport::TempDir dir_{"qd-attributes"};
-
-  private:
-    void NextStep() { script_.Next(Dump(), [this] { Keys({ESC, ESC, ESC}); }); }
-    testsupport::ScriptSteps script_;
 };
 
 TEST_F(AttributesTest, ShowsTimeDateAndAttributes) {
@@ -372,18 +343,11 @@ class AttributeCommandTest : public AttributesTest {
   protected:
     void SetUp() override {
         AttributesTest::SetUp();
-        saved_ = platform::CurrentDirectory();
         frame::Setup() = frame::SetupRecord{};
-        for (auto& option : frame::Setup().options) option = 0;
         frame::Setup().fileDisplay = 1;  // full form: the attribute column is shown
         frame::SetSettingsPath(settings_ / "quilldeck.SET");
     }
-    void TearDown() override {
-        platform::SetCurrentDirectory(saved_);
-        AttributesTest::TearDown();
-    }
     testsupport::TempDir settings_{"qd-settings"};
-    std::string saved_;
 };
 
 TEST_F(AttributeCommandTest, TheFileMenuOpensTheDialogOnTheCursorEntry) {

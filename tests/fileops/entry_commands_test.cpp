@@ -4,68 +4,30 @@
 
 #include <functional>
 
-#include "companions/companion_files.hpp"
 #include "fileops/entry_commands.hpp"
-#include "frame/panel_run.hpp"
-#include "frame/startup.hpp"
 #include "input/keys.hpp"
-#include "platform/drives.hpp"
-#include "tests/fileops/fileops_test.hpp"
+#include "tests/fileops/selection_panels.hpp"
 
 namespace {
 
 using namespace input;
-using testsupport::FileOpsTest;
 
-class EntryCommandsTest : public FileOpsTest {
+class EntryCommandsTest : public testsupport::PanelCommandsTest {
   protected:
     void SetUp() override {
-        FileOpsTest::SetUp();
-        saved_ = platform::CurrentDirectory();
+        PanelCommandsTest::SetUp();
         dir_.Directory("alpha");
         dir_.Directory("beta");
         Write("a.txt", "aaa");
         Write("b.doc", "bbb");
         Write("c", "ccc");
-        frame::Setup().options[1] = 1;
-        frame::Setup().panelLayout = 3;
         path_ = dir_.Path().string();
-        frame::SetSettingsPath(settings_ / "quilldeck.SET");
-        frame::InstallMissingCompanions(settings_ / "quilldeck.SET");
     }
-    void TearDown() override {
-        platform::SetCurrentDirectory(saved_);
-        FileOpsTest::TearDown();
-    }
-    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
-    void ThenAnswer(const std::string& text, std::vector<int> keys) {
-        Then([this, text, keys] { Expect(text, keys); });
-    }
-    void ThenType(const std::string& text, int end = RETURN) {
-        Then([this, text, end] {
-            Type(text);
-            Keys({end});
-        });
-    }
-    void RunAndQuit() {
-        Then([this] { Keys({ESC}); });
-        ThenAnswer(" Exit QUILLDECK ? ", {'y'});
-        Steps(std::move(steps_));
-        EXPECT_EQ(frame::PanelRun(frame::kInitialRunMode, 3, &path_, &path_), 27);
-    }
+    void RunAndQuit() { PanelCommandsTest::RunAndQuit(path_, path_); }
     // The name column of the left list, rows 1 to 8.
-    std::string LeftNames() {
-        std::string names;
-        for (int row = 1; row <= 8; ++row) names += Console().Text(1, row, 12) + "|";
-        return names;
-    }
+    std::string LeftNames() { return ListNames(1); }
 
-    testsupport::TempDir settings_{"qd-settings"};
     std::string path_;
-
-  private:
-    std::vector<std::function<void()>> steps_;
-    std::string saved_;
 };
 
 TEST_F(EntryCommandsTest, MakeDirectoryShowsItInBothLists) {

@@ -1,5 +1,5 @@
-// The running panels for the selected-entries commands: two lists on src and dst of a temporary
-// directory, steps queued for the coming waits, and the names the lists show.
+// The running panels for the file commands: two lists on directories of a temporary directory,
+// steps queued for the coming waits, and the names the lists show.
 #pragma once
 
 #include <functional>
@@ -16,22 +16,13 @@
 
 namespace testsupport {
 
-class SelectionCommandsTest : public FileOpsTest {
+class PanelCommandsTest : public FileOpsTest {
   protected:
     void SetUp() override {
         FileOpsTest::SetUp();
         saved_ = platform::CurrentDirectory();
-        Write("src/tree/.config/x", "x");
-        Write("src/tree/own", "own");
-        Write("src/a.txt", "a");
-        Write("src/b.txt", "b");
-        Write("src/c.txt", "c");
-        dir_.Directory("dst");
-        frame::Setup().options[1] = 1;
+        frame::Setup().options[1] = 1;  // ask before ending
         frame::Setup().panelLayout = 3;
-        left_ = Path("src");
-        right_ = Path("dst");
-        fileops::DestinationBuffer().clear();
         frame::SetSettingsPath(settings_ / "quilldeck.SET");
         frame::InstallMissingCompanions(settings_ / "quilldeck.SET");
     }
@@ -43,17 +34,18 @@ class SelectionCommandsTest : public FileOpsTest {
     void ThenAnswer(const std::string& text, std::vector<int> keys) {
         Then([this, text, keys] { Expect(text, keys); });
     }
-    void ThenType(const std::string& text) {
-        Then([this, text] {
+    void ThenType(const std::string& text, int end = input::RETURN) {
+        Then([this, text, end] {
             Type(text);
-            Keys({input::RETURN});
+            Keys({end});
         });
     }
-    void RunAndQuit() {
+    // Runs the steps on the panels of left and right, then ends with Esc and Yes at the exit question.
+    void RunAndQuit(const std::string& left, const std::string& right) {
         Then([this] { Keys({input::ESC}); });
         ThenAnswer(" Exit QUILLDECK ? ", {'y'});
         Steps(std::move(steps_));
-        EXPECT_EQ(frame::PanelRun(frame::kInitialRunMode, 3, &left_, &right_), 27);
+        EXPECT_EQ(frame::PanelRun(frame::kInitialRunMode, 3, &left, &right), 27);
     }
     // The name column of a list, rows 1 to 8.
     std::string ListNames(int col) {
@@ -61,16 +53,34 @@ class SelectionCommandsTest : public FileOpsTest {
         for (int row = 1; row <= 8; ++row) names += Console().Text(col, row, 12) + "|";
         return names;
     }
-    bool LeftShows(const std::string& name) { return ListNames(1).find(name) != std::string::npos; }
-    bool RightShows(const std::string& name) { return ListNames(41).find(name) != std::string::npos; }
 
-    testsupport::TempDir settings_{"qd-settings"};
-    std::string left_;
-    std::string right_;
+    TempDir settings_{"qd-settings"};
 
   private:
     std::vector<std::function<void()>> steps_;
     std::string saved_;
+};
+
+class SelectionCommandsTest : public PanelCommandsTest {
+  protected:
+    void SetUp() override {
+        PanelCommandsTest::SetUp();
+        Write("src/tree/.config/x", "x");
+        Write("src/tree/own", "own");
+        Write("src/a.txt", "a");
+        Write("src/b.txt", "b");
+        Write("src/c.txt", "c");
+        dir_.Directory("dst");
+        left_ = Path("src");
+        right_ = Path("dst");
+        fileops::DestinationBuffer().clear();
+    }
+    void RunAndQuit() { PanelCommandsTest::RunAndQuit(left_, right_); }
+    bool LeftShows(const std::string& name) { return ListNames(1).find(name) != std::string::npos; }
+    bool RightShows(const std::string& name) { return ListNames(41).find(name) != std::string::npos; }
+
+    std::string left_;
+    std::string right_;
 };
 
 }  // namespace testsupport

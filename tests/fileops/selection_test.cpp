@@ -23,6 +23,7 @@
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "tests/fileops/fileops_test.hpp"
+#include "tests/support/file_size_limit.hpp"
 
 namespace {
 
@@ -204,18 +205,12 @@ TEST_F(SelectionTest, FileSizeLimitLeavesNoPartialTarget) {
     Write("src/c", "small");
     Select({"a", "b", "c"});
     Script(Path("dst"), 'n', {{" Write error ! ", RETURN}});
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore {};
-    struct sigaction before {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &before);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 2 * fileops::kCopyBlock;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const int result = Run(fileops::kOpCopy);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &before, nullptr);
+    int result = 0;
+    {
+        testsupport::FileSizeLimit limit(2 * fileops::kCopyBlock);
+        ASSERT_TRUE(limit.Set());
+        result = Run(fileops::kOpCopy);
+    }
     EXPECT_EQ(result, Code(CopyResult::CopyWriteError));
     EXPECT_EQ(Names(Path("dst")), (std::set<std::string>{"a"}));
     EXPECT_TRUE(Selected("b"));
@@ -501,18 +496,12 @@ TEST_F(SelectionTest, WriteErrorOnARemovableDriveOffersANewDisk) {
                Expect("2/2 : ", {});  // the retried entry is counted again
                Expect("Enter a new Disk in drive A:  ? ", {'n'});
            }});
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore {};
-    struct sigaction before {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &before);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 2 * fileops::kCopyBlock;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const int result = Run(fileops::kOpCopy);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &before, nullptr);
+    int result = 0;
+    {
+        testsupport::FileSizeLimit limit(2 * fileops::kCopyBlock);
+        ASSERT_TRUE(limit.Set());
+        result = Run(fileops::kOpCopy);
+    }
     platform::SetMountSource(platform::MountSource{});
     EXPECT_EQ(result, Code(CopyResult::CopyWriteError));
     EXPECT_TRUE(Names(Path("usb")).empty());

@@ -23,43 +23,29 @@
 #include "screen/video.hpp"
 #include "tests/archive/archive_test_support.hpp"
 #include "tests/archive/zip_builder.hpp"
-#include "tests/support/script_steps.hpp"
+#include "tests/support/panel_run_fixture.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
 
 using namespace input;
-using testsupport::ScreenTest;
 
 // The panels on a small real directory, driven by keys; each step runs when the program waits.
-class PanelRunTest : public ScreenTest {
+class PanelRunTest : public testsupport::PanelRunFixture {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        saved_ = platform::CurrentDirectory();
+        PanelRunFixture::SetUp();
         dir_.Directory("alpha");
         dir_.Directory("beta");
         dir_.File("alpha/inside.txt", 3);
         dir_.File("b.doc", 300);
         dir_.File("a.txt", 1000);
         dir_.File("c", 20);
-        frame::Setup() = frame::SetupRecord{};
-        for (auto& option : frame::Setup().options) option = 0;
         frame::Setup().options[1] = 1;  // ask before ending
         frame::Setup().panelLayout = 3;
         path_ = dir_.Path().string();
-        // The companion files beside a settings file, as start-up puts them there.
-        frame::SetSettingsPath(settings_ / "quilldeck.SET");
-        frame::InstallMissingCompanions(settings_ / "quilldeck.SET");
-        Console().OnStarved([this] { NextStep(); });
     }
-    void TearDown() override {
-        Console().OnStarved(nullptr);
-        platform::SetCurrentDirectory(saved_);
-        ScreenTest::TearDown();
-    }
-    void Then(std::function<void()> step) { script_.Then(std::move(step)); }
     // Ends the run: Esc and Yes at the exit question.
     void ThenQuit() {
         Then([this] { Keys({ESC}); });
@@ -68,22 +54,12 @@ protected:
             Keys({'y'});
         });
     }
-    int Run(int layout = 3) {
-        const int result = frame::PanelRun(frame::kInitialRunMode, layout, &path_, &path_);
-        EXPECT_EQ(script_.Left(), 0u) << " steps did not run";
-        return result;
-    }
+    int Run(int layout = 3) { return RunPanels(path_, path_, layout); }
     // The first status line of the left panel (screen row 20 at 80 x 25).
     std::string LeftStatus() { return Console().Text(1, 20, 38); }
 
     testsupport::TempDir dir_{"qd-panels"};
-    testsupport::TempDir settings_{"qd-settings"};
     std::string path_;
-
-private:
-    void NextStep() { script_.Next(Dump(), [this] { Keys({ESC, 'y'}); }); }
-    testsupport::ScriptSteps script_;
-    std::string saved_;
 };
 
 TEST_F(PanelRunTest, TwoListsAt80x25) {

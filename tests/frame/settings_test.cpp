@@ -18,6 +18,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "screen/video.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -411,15 +412,12 @@ TEST_F(SettingsTest, FailedAtomicWriteLeavesOldFileAndNoTemporary) {
 
     // A write that stops half way (here at a file-size limit, which binds root too).
     WriteAll(dir_ / "QD2.SET", "old");
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved1 = frame::SaveSettings((dir_ / "QD2.SET").string());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved1 = true;
+    {
+        testsupport::FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Set());
+        saved1 = frame::SaveSettings((dir_ / "QD2.SET").string());
+    }
     EXPECT_FALSE(saved1);
     EXPECT_EQ(ReadAll(dir_ / "QD2.SET"), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"QD2.SET", "occupied"}));

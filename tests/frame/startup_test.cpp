@@ -26,6 +26,8 @@
 #include "platform/signals.hpp"
 #include "screen/video.hpp"
 #include "screen/window.hpp"
+#include "tests/support/file_bytes.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/screen_test.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -33,10 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadBytes;
 
 // Sets or unsets an environment variable for the lifetime of the guard.
 class ScopedEnv {
@@ -234,15 +233,12 @@ TEST(ExitCommandFile, AFailedWriteLeavesNoStaleFile) {
     const std::string settings = (temp.Path() / "quilldeck.SET").string();
     ASSERT_TRUE(frame::WriteExitCommandFile(settings, "/usr"));
     // A file-size limit makes the next write fail, for root too.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
-    const bool written = frame::WriteExitCommandFile(settings, "/tmp");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        testsupport::FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.Set());
+        written = frame::WriteExitCommandFile(settings, "/tmp");
+    }
     EXPECT_FALSE(written);
     // The file of the earlier run would send the shell back to /usr.
     EXPECT_FALSE(fs::exists(temp.Path() / frame::kExitCommandFileName));
@@ -354,8 +350,8 @@ TEST_F(StartupRunTest, StartsRunsOnceAndShutsDown) {
     EXPECT_EQ(frame::SettingsPath(), settings);
     EXPECT_EQ(fs::file_size(settings), frame::kSetupRecordSize);
     EXPECT_TRUE(fs::is_directory(Path("QD.TRE")));
-    EXPECT_EQ(ReadFile(Path("__qdcd.cmd")), frame::ExitCommandText(platform::CurrentDirectory()));
-    EXPECT_NE(ReadFile(Path("_dumpmem.zb")).find("in use"), std::string::npos);
+    EXPECT_EQ(ReadBytes(Path("__qdcd.cmd")), frame::ExitCommandText(platform::CurrentDirectory()));
+    EXPECT_NE(ReadBytes(Path("_dumpmem.zb")).find("in use"), std::string::npos);
     EXPECT_EQ(menus::HelpFile(), Path("quilldeck.hlp"));
     EXPECT_TRUE(Console().Suspended());  // the terminal is given back
 }

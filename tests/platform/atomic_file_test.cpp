@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "platform/user_file.hpp"
+#include "tests/support/file_bytes.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace platform {
@@ -30,14 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const fs::path& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-}
+using testsupport::FileSizeLimit;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 std::vector<std::string> Names(const fs::path& dir) {
     std::vector<std::string> names;
@@ -45,29 +42,6 @@ std::vector<std::string> Names(const fs::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// A file-size limit for the life of the object, with SIGXFSZ ignored so that a write past it
-// fails with EFBIG instead of ending the process (as the program runs).
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &savedAction_);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        sigaction(SIGXFSZ, &savedAction_, nullptr);
-    }
-
-  private:
-    rlimit saved_{};
-    struct sigaction savedAction_ {};
-};
 
 // Streams data into a replacement of path in pieces, as the editor and split write.
 OsError Stream(const std::string& path, const std::string& data, Flush flush) {
@@ -101,19 +75,19 @@ TEST(FileReplacementTest, AFullDiskLeavesTheOldBytesAndNoTemporaryFile) {
     for (const Way& way : kWays) {
         testsupport::TempDir dir;
         const fs::path target = dir.Path() / "state";
-        Write(target, old);
+        WriteBytes(target, old);
         OsError error;
         {
             FileSizeLimit limit(4000);
             error = way.write(target.string(), std::string(9000, 'n'));
         }
         EXPECT_EQ(error, OsError::DiskFull) << way.name;
-        EXPECT_EQ(Read(target), old) << way.name;
+        EXPECT_EQ(ReadBytes(target), old) << way.name;
         EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"state"}) << way.name;
         // Below the limit the same way works.
         FileSizeLimit limit(4000);
         EXPECT_EQ(way.write(target.string(), std::string(3000, 'n')), OsError::NoError) << way.name;
-        EXPECT_EQ(Read(target), std::string(3000, 'n')) << way.name;
+        EXPECT_EQ(ReadBytes(target), std::string(3000, 'n')) << way.name;
         EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"state"}) << way.name;
     }
 }
@@ -123,7 +97,7 @@ TEST(FileReplacementTest, AReadOnlyDirectoryLeavesTheOldBytesAndNoTemporaryFile)
         testsupport::TempDir dir;
         const fs::path sub = dir.Path() / "ro";
         fs::create_directory(sub);
-        Write(sub / "state", "old");
+        WriteBytes(sub / "state", "old");
         chmod(sub.c_str(), 0555);
         chmod(dir.Path().c_str(), 0755);
         std::fflush(stdout);
@@ -139,7 +113,7 @@ TEST(FileReplacementTest, AReadOnlyDirectoryLeavesTheOldBytesAndNoTemporaryFile)
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << way.name << " " << status;
         chmod(sub.c_str(), 0755);
-        EXPECT_EQ(Read(sub / "state"), "old") << way.name;
+        EXPECT_EQ(ReadBytes(sub / "state"), "old") << way.name;
         EXPECT_EQ(Names(sub), std::vector<std::string>{"state"}) << way.name;
     }
 }
@@ -147,14 +121,14 @@ TEST(FileReplacementTest, AReadOnlyDirectoryLeavesTheOldBytesAndNoTemporaryFile)
 TEST(FileReplacementTest, ACancelInTheMiddleLeavesTheOldBytesAndNoTemporaryFile) {
     testsupport::TempDir dir;
     const fs::path target = dir.Path() / "notes.txt";
-    Write(target, "old\n");
+    WriteBytes(target, "old\n");
     {
         FileReplacement out;
         ASSERT_EQ(out.Open(target.string()), OsError::NoError);
         ASSERT_TRUE(out.Write(std::string(100000, 'n')));
         EXPECT_EQ(Names(dir.Path()).size(), 2u);  // the temporary file beside the target
     }  // left without Commit
-    EXPECT_EQ(Read(target), "old\n");
+    EXPECT_EQ(ReadBytes(target), "old\n");
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"notes.txt"});
 
     FileReplacement out;
@@ -162,7 +136,7 @@ TEST(FileReplacementTest, ACancelInTheMiddleLeavesTheOldBytesAndNoTemporaryFile)
     ASSERT_TRUE(out.Write("half"));
     out.Abort();
     EXPECT_EQ(out.Commit(), OsError::InvalidHandle);
-    EXPECT_EQ(Read(target), "old\n");
+    EXPECT_EQ(ReadBytes(target), "old\n");
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"notes.txt"});
 }
 
@@ -172,7 +146,7 @@ TEST(FileReplacementTest, ThroughASymbolicLinkTheFileItNamesIsReplacedAndTheLink
         fs::create_directory(dir.Path() / "real");
         fs::create_directory(dir.Path() / "links");
         const fs::path file = dir.Path() / "real" / "run.sh";
-        Write(file, "old");
+        WriteBytes(file, "old");
         chmod(file.c_str(), 0751);
         fs::create_symlink("../real/run.sh", dir.Path() / "links" / "run.sh");
         fs::create_symlink("../real/new.txt", dir.Path() / "links" / "dangling");
@@ -180,8 +154,8 @@ TEST(FileReplacementTest, ThroughASymbolicLinkTheFileItNamesIsReplacedAndTheLink
         ASSERT_EQ(way.write((dir.Path() / "links" / "dangling").string(), "made"), OsError::NoError) << way.name;
         EXPECT_TRUE(fs::is_symlink(dir.Path() / "links" / "run.sh")) << way.name;
         EXPECT_TRUE(fs::is_symlink(dir.Path() / "links" / "dangling")) << way.name;
-        EXPECT_EQ(Read(file), "new") << way.name;
-        EXPECT_EQ(Read(dir.Path() / "real" / "new.txt"), "made") << way.name;
+        EXPECT_EQ(ReadBytes(file), "new") << way.name;
+        EXPECT_EQ(ReadBytes(dir.Path() / "real" / "new.txt"), "made") << way.name;
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, static_cast<fs::perms>(0751)) << way.name;
         EXPECT_EQ(Names(dir.Path() / "real"), (std::vector<std::string>{"new.txt", "run.sh"})) << way.name;
         EXPECT_EQ(Names(dir.Path() / "links"), (std::vector<std::string>{"dangling", "run.sh"})) << way.name;
@@ -191,22 +165,22 @@ TEST(FileReplacementTest, ThroughASymbolicLinkTheFileItNamesIsReplacedAndTheLink
 TEST(FileReplacementTest, ASecondNameOfTheTargetKeepsTheOldContent) {
     for (const Way& way : kWays) {
         testsupport::TempDir dir;
-        Write(dir.Path() / "a", "old");
+        WriteBytes(dir.Path() / "a", "old");
         fs::create_hard_link(dir.Path() / "a", dir.Path() / "b");
         ASSERT_EQ(way.write((dir.Path() / "a").string(), "new"), OsError::NoError) << way.name;
-        EXPECT_EQ(Read(dir.Path() / "a"), "new") << way.name;
-        EXPECT_EQ(Read(dir.Path() / "b"), "old") << way.name;
+        EXPECT_EQ(ReadBytes(dir.Path() / "a"), "new") << way.name;
+        EXPECT_EQ(ReadBytes(dir.Path() / "b"), "old") << way.name;
         EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a", "b"})) << way.name;
     }
 }
 
 TEST(FileReplacementTest, ABackupThatIsAlreadyASecondNameLeavesNoTemporaryFile) {
     testsupport::TempDir dir;
-    Write(dir.Path() / "x.txt", "old");
+    WriteBytes(dir.Path() / "x.txt", "old");
     fs::create_hard_link(dir.Path() / "x.txt", dir.Path() / "x.bak");
     ASSERT_EQ(BackupFile((dir.Path() / "x.txt").string(), (dir.Path() / "x.bak").string()), OsError::NoError);
     ASSERT_EQ(WriteFileAtomic((dir.Path() / "x.txt").string(), "new"), 0);
-    EXPECT_EQ(Read(dir.Path() / "x.bak"), "old");
+    EXPECT_EQ(ReadBytes(dir.Path() / "x.bak"), "old");
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"x.bak", "x.txt"}));
 }
 
@@ -244,7 +218,7 @@ TEST(FileReplacementTest, TheFailingStepGivesItsCode) {
 TEST(FileReplacementTest, TheOwnerBitsAndAttributesOfTheOldFileStay) {
     testsupport::TempDir dir;
     const fs::path target = dir.Path() / "kept";
-    Write(target, "old");
+    WriteBytes(target, "old");
     chmod(target.c_str(), 0640);
     const bool attributes = setxattr(target.c_str(), "user.DOSATTRIB", "0x20", 4, 0) == 0;
     const bool root = geteuid() == 0;
@@ -273,12 +247,12 @@ TEST(FileReplacementTest, TheOwnerBitsAndAttributesOfTheOldFileStay) {
 
 TEST(FileReplacementTest, AStaleFixedTemporaryIsReplacedNotFollowed) {
     testsupport::TempDir dir;
-    Write(dir.Path() / "elsewhere", "keep");
+    WriteBytes(dir.Path() / "elsewhere", "keep");
     fs::create_symlink("elsewhere", dir.Path() / "state.ETM");
     ASSERT_EQ(ReplaceThrough((dir.Path() / "state.ETM").string(), (dir.Path() / "state").string(), "new"),
               OsError::NoError);
-    EXPECT_EQ(Read(dir.Path() / "state"), "new");
-    EXPECT_EQ(Read(dir.Path() / "elsewhere"), "keep");
+    EXPECT_EQ(ReadBytes(dir.Path() / "state"), "new");
+    EXPECT_EQ(ReadBytes(dir.Path() / "elsewhere"), "keep");
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"elsewhere", "state"}));
 }
 

@@ -18,6 +18,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "tests/support/local_time.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace platform {
@@ -240,15 +241,7 @@ TEST_F(FileSystemTest, SizesBeyondFourGigabytes) {
 }
 
 TEST_F(FileSystemTest, PackedDatesAreLocalAndClamped) {
-    std::tm local{};
-    local.tm_year = 2021 - 1900;
-    local.tm_mon = 5;
-    local.tm_mday = 15;
-    local.tm_hour = 13;
-    local.tm_min = 45;
-    local.tm_sec = 31;
-    local.tm_isdst = -1;
-    const std::time_t june = std::mktime(&local);
+    const std::time_t june = testsupport::LocalTime(2021, 6, 15, 13, 45, 31);
     const struct {
         std::time_t time;
         std::uint16_t date;

@@ -21,7 +21,7 @@ protected:
         time_ = fs::last_write_time(left_.Path()) - std::chrono::hours(24);
     }
     void Put(testsupport::TempDir& dir, const std::string& name, const std::string& data, int minutesLater = 0) {
-        WriteAll(dir / name, data);
+        WriteBytes(dir / name, data);
         fs::last_write_time(dir / name, time_ + std::chrono::minutes(minutesLater));
     }
     // The one-character compare status after a name in the short form (" " for none).
@@ -135,13 +135,13 @@ TEST(CompareFilesTest, ContentsBlockByBlock) {
         {"one byte shorter", data.substr(0, 69999), tools::ContentResult::Different},
         {"a whole block longer", data + std::string(32768, 'x'), tools::ContentResult::Different},
     };
-    WriteAll(dir / "a", data);
+    WriteBytes(dir / "a", data);
     for (const Case& c : cases) {
-        WriteAll(dir / "b", c.other);
+        WriteBytes(dir / "b", c.other);
         EXPECT_EQ(tools::CompareContents(dir / "a", dir / "b"), c.expected) << c.what;
     }
-    WriteAll(dir / "empty1", "");
-    WriteAll(dir / "empty2", "");
+    WriteBytes(dir / "empty1", "");
+    WriteBytes(dir / "empty2", "");
     EXPECT_EQ(tools::CompareContents(dir / "empty1", dir / "empty2"), tools::ContentResult::Equal);
     EXPECT_EQ(tools::CompareContents(dir / "a", dir / "missing"), tools::ContentResult::OpenErrorSecond);
     EXPECT_EQ(tools::CompareContents(dir.Path().string(), dir / "a"), tools::ContentResult::OpenErrorFirst);
@@ -152,12 +152,12 @@ TEST(CompareWithDirectoryTest, ExactNameFirstThenCaseOnlyAndEqualEntriesLoseOnly
     frame::Setup() = frame::SetupRecord{};
     testsupport::TempDir mine{"qd-mine"};
     testsupport::TempDir theirs{"qd-theirs"};
-    WriteAll(mine / "x.txt", "same");
-    WriteAll(theirs / "x.txt", "same");
-    WriteAll(theirs / "X.TXT", "longer text");
-    WriteAll(mine / "only.txt", "a");
-    WriteAll(mine / "Case.txt", "abc");
-    WriteAll(theirs / "case.TXT", "abd");
+    WriteBytes(mine / "x.txt", "same");
+    WriteBytes(theirs / "x.txt", "same");
+    WriteBytes(theirs / "X.TXT", "longer text");
+    WriteBytes(mine / "only.txt", "a");
+    WriteBytes(mine / "Case.txt", "abc");
+    WriteBytes(theirs / "case.TXT", "abd");
     for (const char* name : {"x.txt", "X.TXT", "case.TXT"}) {
         fs::last_write_time(theirs / name, fs::last_write_time(mine / "x.txt"));
     }

@@ -130,9 +130,9 @@ TEST_F(FindTest, FilefindWithoutMatchesSaysSo) {
 
 TEST_F(FindTest, RecursiveTextSearchKeepsTheFilesThatHoldTheTextWithAndWithoutCase) {
     left_.File("x/plain.txt", 5000);
-    toolstest::WriteAll(left_ / "x/upper.txt", std::string(70000, 'y') + "NEEDLE in a haystack");
-    toolstest::WriteAll(left_ / "lower.txt", "a needle");
-    toolstest::WriteAll(left_ / "other.c", "needle, but not a text file by its mask");
+    toolstest::WriteBytes(left_ / "x/upper.txt", std::string(70000, 'y') + "NEEDLE in a haystack");
+    toolstest::WriteBytes(left_ / "lower.txt", "a needle");
+    toolstest::WriteBytes(left_ / "other.c", "needle, but not a text file by its mask");
     // A FIFO in the searched tree is passed over, never opened.
     ASSERT_EQ(mkfifo((left_ / "x/pipe.txt").c_str(), 0600), 0);
     struct Case {
@@ -175,8 +175,8 @@ TEST_F(FindTest, RecursiveTextSearchKeepsTheFilesThatHoldTheTextWithAndWithoutCa
 TEST_F(FindTest, TheFindPromptsOfferWhatWasTypedLast) {
     left_.File("a.c", 1);
     left_.File("sub/b.c", 2);
-    toolstest::WriteAll(left_ / "sub/x.txt", "a needle");
-    toolstest::WriteAll(right_ / "z.txt", "the needle");
+    toolstest::WriteBytes(left_ / "sub/x.txt", "a needle");
+    toolstest::WriteBytes(right_ / "z.txt", "the needle");
     frame::Setup().fileDisplay = 2;
     const std::string top = left_.Path().string();
     // The screen line of a prompt: its field shows the start of the text.
@@ -330,9 +330,9 @@ TEST_F(FindTest, DirectorySizesAreTheSumsOfTheirFiles) {
 }
 
 TEST_F(FindTest, TextSearchOfTheSelectedFilesKeepsOnlyTheFilesThatHoldTheText) {
-    toolstest::WriteAll(left_ / "a.txt", "a needle");
-    toolstest::WriteAll(left_ / "b.txt", "only hay");
-    toolstest::WriteAll(left_ / "c.txt", "needle too");
+    toolstest::WriteBytes(left_ / "a.txt", "a needle");
+    toolstest::WriteBytes(left_ / "b.txt", "only hay");
+    toolstest::WriteBytes(left_ / "c.txt", "needle too");
     // Every file selected, then File > Text search for the selected files.
     Keys({frame::keys::PAD_STAR, frame::keys::ALT_F, 't'});
     ThenShows("Select Files", {'S'});
@@ -354,7 +354,7 @@ TEST_F(FindTest, TextSearchOfTheSelectedFilesKeepsOnlyTheFilesThatHoldTheText) {
 }
 
 TEST_F(FindTest, TextSearchOfTheFileUnderTheCursorShowsTheMatchOrSaysItIsMissing) {
-    toolstest::WriteAll(left_ / "a.txt", std::string(5000, '.') + "\nthe needle\n");
+    toolstest::WriteBytes(left_ / "a.txt", std::string(5000, '.') + "\nthe needle\n");
     ThenGoto("a.txt");
     Then([this] { Keys({frame::keys::ALT_F, 't'}); });
     ThenShows(" Define Textsearch ", {});

@@ -30,15 +30,15 @@ TEST_F(PrintTest, ToAFileNamedByQdLpt1WithAFormFeedAfterEachFile) {
     const std::string printer = right_ / "printer.out";
     setenv("QD_LPT1", printer.c_str(), 1);
     frame::Setup().printerPort = 9;  // no such port: LPT1
-    WriteAll(left_ / "a.txt", Pattern(2500));  // two full blocks and a part
-    WriteAll(left_ / "empty.txt", "");
+    WriteBytes(left_ / "a.txt", Pattern(2500));  // two full blocks and a part
+    WriteBytes(left_ / "empty.txt", "");
     PrintWithCtrlF9("a.txt");
     Then([this] { Keys({frame::keys::ALT_F, 'P'}); });  // File > Print
     ThenShows("Print 'a.txt' ? ", {'y'});
     PrintWithCtrlF9("empty.txt");
     ThenQuit();
     Run();
-    EXPECT_TRUE(ReadAll(printer) == Pattern(2500) + "\f" + Pattern(2500) + "\f\f");
+    EXPECT_TRUE(ReadBytes(printer) == Pattern(2500) + "\f" + Pattern(2500) + "\f\f");
     EXPECT_EQ(frame::Setup().printerPort, 1);
 }
 
@@ -47,35 +47,35 @@ TEST_F(PrintTest, ToAFileNamedByQdLpt1WithAFormFeedAfterEachFile) {
 TEST_F(PrintTest, CtrlF9PrintsTheSelectedFiles) {
     const std::string printer = right_ / "printer.out";
     setenv("QD_LPT1", printer.c_str(), 1);
-    WriteAll(left_ / "a.txt", "one");
-    WriteAll(left_ / "b.txt", "two");
+    WriteBytes(left_ / "a.txt", "one");
+    WriteBytes(left_ / "b.txt", "two");
     ThenGoto("a.txt");
     Then([this] { Keys({input::INS, input::INS, input::CTRL_F9}); });  // a.txt and b.txt selected
     ThenShows("Select Files", {'s'});
     ThenShows(" With confirmation ? ", {'n'});
     ThenQuit();
     Run();
-    EXPECT_EQ(ReadAll(printer), "one\ftwo\f");
+    EXPECT_EQ(ReadBytes(printer), "one\ftwo\f");
 }
 
 TEST_F(PrintTest, IntoACommandAndACommandThatFails) {
     const std::string out = right_ / "piped";
     setenv("QD_LPT1", ("|cat > '" + out + "'").c_str(), 1);
-    WriteAll(left_ / "a.txt", "hello printer\n");
+    WriteBytes(left_ / "a.txt", "hello printer\n");
     PrintWithCtrlF9("a.txt");
     Then([] { setenv("QD_LPT1", "|cat > /dev/null; exit 3", 1); });
     PrintWithCtrlF9("a.txt");
     ThenShows(" Write error ! ", {RETURN});
     // A command that ends before it has read everything.
     Then([this] {
-        WriteAll(left_ / "a.txt", Pattern(1 << 20));
+        WriteBytes(left_ / "a.txt", Pattern(1 << 20));
         setenv("QD_LPT1", "|exit 0", 1);
     });
     PrintWithCtrlF9("a.txt");
     ThenShows(" Write error ! ", {RETURN});
     ThenQuit();
     Run();
-    EXPECT_EQ(ReadAll(out), "hello printer\n\f");
+    EXPECT_EQ(ReadBytes(out), "hello printer\n\f");
 }
 
 TEST_F(PrintTest, APrinterDeviceIsNeverCreated) {
@@ -83,7 +83,7 @@ TEST_F(PrintTest, APrinterDeviceIsNeverCreated) {
     const std::string device = tools::PrinterTarget(8);
     ASSERT_EQ(device, "/dev/lp7");
     if (fs::exists(device)) GTEST_SKIP() << device << " exists on this machine";
-    WriteAll(left_ / "a.txt", "x");
+    WriteBytes(left_ / "a.txt", "x");
     PrintWithCtrlF9("a.txt");
     ThenShows("File open error /dev/lp7", {RETURN});
     ThenQuit();

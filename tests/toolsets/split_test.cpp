@@ -39,7 +39,7 @@ protected:
 
 TEST_F(SplitTest, FourMillionBytesSplitIntoThreePiecesAndBuildAgainThroughTheFileMenu) {
     const std::string data = Pattern(kBig);
-    WriteAll(left_ / "big.dat", data);
+    WriteBytes(left_ / "big.dat", data);
     ThenGoto("big.d");
     Then([this] { Keys({frame::keys::ALT_F, 'i'}); });
     ThenShows(" Define File Split ", {RETURN});  // 1450000 bytes into "./"
@@ -48,11 +48,11 @@ TEST_F(SplitTest, FourMillionBytesSplitIntoThreePiecesAndBuildAgainThroughTheFil
         EXPECT_EQ(fs::file_size(Piece(0)), 1450000u);
         EXPECT_EQ(fs::file_size(Piece(1)), 1450000u);
         EXPECT_EQ(fs::file_size(Piece(2)), 1100291u);
-        const std::string first = ReadAll(Piece(0));
+        const std::string first = ReadBytes(Piece(0));
         EXPECT_EQ(first.substr(0, 2), std::string("\x02\x00", 2));
         EXPECT_EQ(first.substr(32, 8), std::string("big.dat\0", 8));
         EXPECT_EQ(first.substr(287, 4), std::string("\x00\x09\x3d\x00", 4));  // 4 000 000
-        EXPECT_EQ(first.substr(291) + ReadAll(Piece(1)) + ReadAll(Piece(2)), data);
+        EXPECT_EQ(first.substr(291) + ReadBytes(Piece(1)) + ReadBytes(Piece(2)), data);
         EXPECT_GE(RowOf(1, "BIG     .002"), 0) << Dump();  // the panel shows the new pieces
     });
     ThenGoto("BIG.001");  // any piece will do
@@ -63,7 +63,7 @@ TEST_F(SplitTest, FourMillionBytesSplitIntoThreePiecesAndBuildAgainThroughTheFil
         Keys({RETURN});
     });
     Then([this, data] {
-        EXPECT_TRUE(ReadAll(right_ / "big.dat") == data) << "the built file differs";
+        EXPECT_TRUE(ReadBytes(right_ / "big.dat") == data) << "the built file differs";
         EXPECT_EQ(Names(left_.Path()), std::vector<std::string>{"big.dat"});  // the pieces are gone
         EXPECT_EQ(Names(right_.Path()), std::vector<std::string>{"big.dat"});
     });
@@ -72,17 +72,17 @@ TEST_F(SplitTest, FourMillionBytesSplitIntoThreePiecesAndBuildAgainThroughTheFil
 }
 
 TEST_F(SplitTest, AMissingMiddlePieceLeavesAnExistingTargetIntact) {
-    WriteAll(left_ / "big.dat", Pattern(kBig));
+    WriteBytes(left_ / "big.dat", Pattern(kBig));
     ASSERT_EQ(Split(1450000), 0);
     fs::remove(Piece(1));
-    WriteAll(right_ / "big.dat", "keep me");
+    WriteBytes(right_ / "big.dat", "keep me");
     Then([this] {
         EXPECT_NE(Dump().find("Error ,"), std::string::npos) << Dump();
         EXPECT_NE(Dump().find("1449709 Bytes written, expected size : 4000000 Bytes"), std::string::npos) << Dump();
         Keys({RETURN});
     });
     EXPECT_EQ(tools::BuildInto(Piece(0), right_.Path().string()), 1);
-    EXPECT_EQ(ReadAll(right_ / "big.dat"), "keep me");
+    EXPECT_EQ(ReadBytes(right_ / "big.dat"), "keep me");
     EXPECT_TRUE(fs::exists(Piece(0)) && fs::exists(Piece(2)));
     EXPECT_TRUE(NoTemporaryFiles(right_.Path()));
 }
@@ -91,7 +91,7 @@ TEST_F(SplitTest, AMissingMiddlePieceLeavesAnExistingTargetIntact) {
 // file may stay under a name that claims to be complete.
 TEST_F(SplitTest, AFileSizeLimitLeavesNoPartialPieceAndNoPartialFile) {
     const std::string data = Pattern(kBig);
-    WriteAll(left_ / "big.dat", data);
+    WriteBytes(left_ / "big.dat", data);
     ASSERT_EQ(Split(1450000), 0);
     auto limit = std::make_unique<testsupport::FileSizeLimit>(2000000);
     ASSERT_TRUE(limit->Set());
@@ -105,7 +105,7 @@ TEST_F(SplitTest, AFileSizeLimitLeavesNoPartialPieceAndNoPartialFile) {
     request.pieceSize = 3000000;
     request.destination = out.Path().string();
     const int split = tools::SplitInto("big.dat", request);
-    WriteAll(right_ / "big.dat", "old");
+    WriteBytes(right_ / "big.dat", "old");
     Then([this] {
         EXPECT_NE(Dump().find("Error ,"), std::string::npos) << Dump();
         Keys({RETURN});
@@ -115,7 +115,7 @@ TEST_F(SplitTest, AFileSizeLimitLeavesNoPartialPieceAndNoPartialFile) {
     EXPECT_EQ(split, 1);
     EXPECT_TRUE(Names(out.Path()).empty()) << Names(out.Path()).size();
     EXPECT_EQ(build, 1);
-    EXPECT_EQ(ReadAll(right_ / "big.dat"), "old");
+    EXPECT_EQ(ReadBytes(right_ / "big.dat"), "old");
     EXPECT_TRUE(NoTemporaryFiles(right_.Path()));
     EXPECT_TRUE(fs::exists(Piece(0)) && fs::exists(Piece(1)) && fs::exists(Piece(2)));
 }
@@ -125,14 +125,14 @@ TEST_F(SplitTest, AFileSizeLimitLeavesNoPartialPieceAndNoPartialFile) {
 // as they were.
 TEST_F(SplitTest, AReadOnlyDestinationLosesNothing) {
     const std::string data = Pattern(kBig);
-    WriteAll(left_ / "big.dat", data);
+    WriteBytes(left_ / "big.dat", data);
     ASSERT_EQ(Split(1450000), 0);
     const std::string ro = right_ / "ro";
     testsupport::ScratchMount mount(ro, true);
     const std::string files = right_ / "files";
     fs::create_directories(files);
-    WriteAll(files + "/BIG.000", "old piece");
-    WriteAll(files + "/big.dat", "old file");
+    WriteBytes(files + "/BIG.000", "old piece");
+    WriteBytes(files + "/big.dat", "old file");
     chmod((files + "/BIG.000").c_str(), 0444);
     chmod((files + "/big.dat").c_str(), 0444);
     struct Case {
@@ -149,7 +149,7 @@ TEST_F(SplitTest, AReadOnlyDestinationLosesNothing) {
         EXPECT_EQ(tools::SplitInto("big.dat", request), 1) << c.destination;
         ThenShows("File open error " + c.destination + "/big.dat", {RETURN});
         EXPECT_EQ(tools::BuildInto(Piece(0), c.destination), 1) << c.destination;
-        EXPECT_TRUE(ReadAll(left_ / "big.dat") == data);
+        EXPECT_TRUE(ReadBytes(left_ / "big.dat") == data);
         EXPECT_EQ(Names(left_.Path()),
                   (std::vector<std::string>{"BIG.000", "BIG.001", "BIG.002", "big.dat"}));
         EXPECT_TRUE(NoTemporaryFiles(c.destination)) << c.destination;
@@ -157,12 +157,12 @@ TEST_F(SplitTest, AReadOnlyDestinationLosesNothing) {
     if (mount.Mounted()) {
         EXPECT_TRUE(Names(ro).empty());
     }
-    EXPECT_EQ(ReadAll(files + "/BIG.000"), "old piece");
-    EXPECT_EQ(ReadAll(files + "/big.dat"), "old file");
+    EXPECT_EQ(ReadBytes(files + "/BIG.000"), "old piece");
+    EXPECT_EQ(ReadBytes(files + "/big.dat"), "old file");
 }
 
 TEST_F(SplitTest, PieceSizesThatHoldNoDataAreRefused) {
-    WriteAll(left_ / "big.dat", "0123456789");
+    WriteBytes(left_ / "big.dat", "0123456789");
     Then([this] {
         EXPECT_NE(Dump().find(" The size must be more than 291 Bytes ! "), std::string::npos) << Dump();
         Keys({RETURN});
@@ -175,20 +175,20 @@ TEST_F(SplitTest, PieceSizesThatHoldNoDataAreRefused) {
     EXPECT_EQ(fs::file_size(Piece(1)), 9u);
     fs::rename(left_ / "big.dat", left_ / "orig");
     EXPECT_EQ(tools::BuildInto(Piece(1), ""), 0);
-    EXPECT_EQ(ReadAll(left_ / "big.dat"), "0123456789");
+    EXPECT_EQ(ReadBytes(left_ / "big.dat"), "0123456789");
 }
 
 TEST_F(SplitTest, HexadecimalPieceNumbersAndTheEmptyPieceAtAnExactEnd) {
     // 1 byte in piece 000 and ten full pieces of 292 bytes: 001 ... 00A, then an empty 00B.
     const std::string data = Pattern(1 + 10 * 292);
-    WriteAll(left_ / "big.dat", data);
+    WriteBytes(left_ / "big.dat", data);
     EXPECT_EQ(Split(292), 0);
     EXPECT_TRUE(fs::exists(left_ / "BIG.00A"));
     EXPECT_FALSE(fs::exists(left_ / "BIG.010"));
     EXPECT_EQ(fs::file_size(left_ / "BIG.00B"), 0u);
     fs::remove(left_ / "big.dat");
     EXPECT_EQ(tools::BuildInto(Piece(0), right_.Path().string()), 0);
-    EXPECT_TRUE(ReadAll(right_ / "big.dat") == data);
+    EXPECT_TRUE(ReadBytes(right_ / "big.dat") == data);
     EXPECT_EQ(Names(left_.Path()), std::vector<std::string>{"BIG.00B"});  // not needed, so not used
 }
 
@@ -216,7 +216,7 @@ TEST_F(SplitTest, HeadersThatNameAPathOrNothingAreRefused) {
         {"large kind cut", header(3, "file").substr(0, 293)},
     };
     for (const auto& c : cases) {
-        WriteAll(left_ / "P.000", c.bytes);
+        WriteBytes(left_ / "P.000", c.bytes);
         Then([this] {
             EXPECT_NE(Dump().find(" Source file error '" + (left_ / "P.000") + "' ! "), std::string::npos) << Dump();
             Keys({RETURN});
@@ -235,14 +235,14 @@ TEST_F(SplitTest, TheLargeHeaderKindIsRead) {
     EXPECT_EQ(tools::EncodeSplitHeader(large).size(), tools::kLargeSplitHeaderSize);
     EXPECT_EQ(tools::MakeSplitHeader("a", 0xFFFFFFFFull).kind, tools::kSplitKindSmall);
     tools::SplitHeader small{tools::kSplitKindLarge, "large.txt", 5};
-    WriteAll(left_ / "L.000", tools::EncodeSplitHeader(small) + "hello");
+    WriteBytes(left_ / "L.000", tools::EncodeSplitHeader(small) + "hello");
     EXPECT_EQ(tools::BuildInto(left_ / "L.000", right_.Path().string()), 0);
-    EXPECT_EQ(ReadAll(right_ / "large.txt"), "hello");
+    EXPECT_EQ(ReadBytes(right_ / "large.txt"), "hello");
 }
 
 TEST_F(SplitTest, ThePiecesAreNeverTheFileItself) {
     // A source whose own name is its first piece's.
-    WriteAll(left_ / "A.000", "precious");
+    WriteBytes(left_ / "A.000", "precious");
     platform::SetCurrentDirectory(left_.Path().string());
     Then([this] {
         EXPECT_NE(Dump().find("is the file to split"), std::string::npos) << Dump();
@@ -251,42 +251,42 @@ TEST_F(SplitTest, ThePiecesAreNeverTheFileItself) {
     tools::SplitRequest request;
     request.pieceSize = 1000;
     EXPECT_EQ(tools::SplitInto("A.000", request), 1);
-    EXPECT_EQ(ReadAll(left_ / "A.000"), "precious");
+    EXPECT_EQ(ReadBytes(left_ / "A.000"), "precious");
     // A second name of the file in the place of a piece.
-    WriteAll(left_ / "big.dat", "precious too");
+    WriteBytes(left_ / "big.dat", "precious too");
     fs::create_hard_link(left_ / "big.dat", left_ / "BIG.000");
     Then([this] {
         EXPECT_NE(Dump().find("is the file to split"), std::string::npos) << Dump();
         Keys({RETURN});
     });
     EXPECT_EQ(Split(1000), 1);
-    EXPECT_EQ(ReadAll(left_ / "big.dat"), "precious too");
+    EXPECT_EQ(ReadBytes(left_ / "big.dat"), "precious too");
     fs::remove(left_ / "BIG.000");
     // A header whose name is the first piece's: the build would replace the piece it reads.
-    WriteAll(left_ / "P.000", tools::EncodeSplitHeader({tools::kSplitKindSmall, "P.000", 5}) + "hello");
-    const std::string before = ReadAll(left_ / "P.000");
+    WriteBytes(left_ / "P.000", tools::EncodeSplitHeader({tools::kSplitKindSmall, "P.000", 5}) + "hello");
+    const std::string before = ReadBytes(left_ / "P.000");
     Then([this] {
         EXPECT_NE(Dump().find("is a piece of the file"), std::string::npos) << Dump();
         Keys({RETURN});
     });
     EXPECT_EQ(tools::BuildInto(left_ / "P.000", ""), 1);
-    EXPECT_EQ(ReadAll(left_ / "P.000"), before);
+    EXPECT_EQ(ReadBytes(left_ / "P.000"), before);
     EXPECT_TRUE(NoTemporaryFiles(left_.Path()));
 }
 
 TEST_F(SplitTest, ACancelledSplitOrBuildLeavesNoPartialFile) {
     const std::string data = Pattern(kBig);
-    WriteAll(left_ / "big.dat", data);
+    WriteBytes(left_ / "big.dat", data);
     Keys({input::ESC});  // seen after the first block
     ThenShows(" Cancel operation ? ", {'y'});
     EXPECT_EQ(Split(3000000), 0);
     EXPECT_EQ(Names(left_.Path()), std::vector<std::string>{"big.dat"});
     ASSERT_EQ(Split(1450000), 0);
-    WriteAll(right_ / "big.dat", "old");
+    WriteBytes(right_ / "big.dat", "old");
     Keys({input::ESC});
     ThenShows(" Cancel operation ? ", {'y'});
     EXPECT_EQ(tools::BuildInto(Piece(0), right_.Path().string()), 0);
-    EXPECT_EQ(ReadAll(right_ / "big.dat"), "old");
+    EXPECT_EQ(ReadBytes(right_ / "big.dat"), "old");
     EXPECT_EQ(Names(right_.Path()), std::vector<std::string>{"big.dat"});
     EXPECT_EQ(Names(left_.Path()).size(), 4u);  // the pieces stay
 }
@@ -297,7 +297,7 @@ protected:
     void SetUp() override {
         SplitTest::SetUp();
         fs::create_directories(sys_.Path() / "qdfloppy0");
-        WriteAll(sys_ / "qdfloppy0/removable", "1\n");
+        WriteBytes(sys_ / "qdfloppy0/removable", "1\n");
         platform::MountSource source;
         source.tableText = "/dev/root / ext4 rw 0 0\n/dev/qdfloppy0 " + right_.Path().string() + " ext4 rw 0 0\n";
         source.sysBlockDir = sys_.Path().string();
@@ -314,7 +314,7 @@ protected:
 TEST_F(RemovableSplitTest, EachPieceAsksForItsDiskAndTheBuildKeepsThePieces) {
     ASSERT_EQ(platform::DriveLetter(platform::DriveOfPath(right_.Path().string())), 'A');
     const std::string data = Pattern(kBig);
-    WriteAll(left_ / "big.dat", data);
+    WriteBytes(left_ / "big.dat", data);
     for (int disk = 0; disk < 3; ++disk) ThenShows("Enter disk in drive A !", {RETURN});
     platform::SetCurrentDirectory(left_.Path().string());
     tools::SplitRequest request;
@@ -330,12 +330,12 @@ TEST_F(RemovableSplitTest, EachPieceAsksForItsDiskAndTheBuildKeepsThePieces) {
     });
     fs::remove(left_ / "big.dat");
     EXPECT_EQ(tools::BuildInto(right_ / "BIG.000", left_.Path().string()), 0);
-    EXPECT_TRUE(ReadAll(left_ / "big.dat") == data);
+    EXPECT_TRUE(ReadBytes(left_ / "big.dat") == data);
     EXPECT_EQ(Names(right_.Path()).size(), 3u);  // pieces on a diskette stay
 }
 
 TEST_F(RemovableSplitTest, FitToDiskFillsTheDiskWhateverSizeWasTyped) {
-    WriteAll(left_ / "big.dat", Pattern(kBig));
+    WriteBytes(left_ / "big.dat", Pattern(kBig));
     ThenShows("Enter disk in drive A !", {RETURN});
     platform::SetCurrentDirectory(left_.Path().string());
     tools::SplitRequest request;
@@ -347,7 +347,7 @@ TEST_F(RemovableSplitTest, FitToDiskFillsTheDiskWhateverSizeWasTyped) {
 }
 
 TEST_F(RemovableSplitTest, EscAtTheDiskQuestionEndsTheSplit) {
-    WriteAll(left_ / "big.dat", Pattern(kBig));
+    WriteBytes(left_ / "big.dat", Pattern(kBig));
     ThenShows("Enter disk in drive A !", {RETURN});
     ThenShows("Enter disk in drive A !", {input::ESC});
     platform::SetCurrentDirectory(left_.Path().string());

@@ -15,23 +15,16 @@
 #include "frame/startup.hpp"
 #include "input/keys.hpp"
 #include "platform/drives.hpp"
-#include "tests/support/script_steps.hpp"
-#include "tests/support/screen_test.hpp"
+#include "tests/support/file_bytes.hpp"
+#include "tests/support/panel_run_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace toolstest {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << data;
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 // Bytes that differ from block to block, so that a piece in the wrong place shows.
 inline std::string Pattern(std::size_t size) {
@@ -52,25 +45,13 @@ inline std::vector<std::string> Names(const fs::path& dir) {
     return names;
 }
 
-class PanelsTest : public testsupport::ScreenTest {
+class PanelsTest : public testsupport::PanelRunFixture {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        saved_ = platform::CurrentDirectory();
-        frame::Setup() = frame::SetupRecord{};
-        for (auto& option : frame::Setup().options) option = 0;
+        PanelRunFixture::SetUp();
         frame::Setup().panelLayout = 3;
         frame::Setup().fileDisplay = 0;
-        frame::SetSettingsPath(settings_ / "quilldeck.SET");
-        frame::InstallMissingCompanions(settings_ / "quilldeck.SET");
-        Console().OnStarved([this] { NextStep(); });
     }
-    void TearDown() override {
-        Console().OnStarved(nullptr);
-        platform::SetCurrentDirectory(saved_);
-        ScreenTest::TearDown();
-    }
-    void Then(std::function<void()> step) { script_.Then(std::move(step)); }
     // A step that expects a text on the screen and answers with keys.
     void ThenShows(const std::string& text, std::initializer_list<int> answer) {
         std::vector<int> keys(answer);
@@ -90,11 +71,7 @@ protected:
     void ThenQuit() {
         Then([this] { Keys({input::ESC}); });
     }
-    int Run(const std::string& left, const std::string& right) {
-        const int result = frame::PanelRun(frame::kInitialRunMode, 3, &left, &right);
-        EXPECT_EQ(script_.Left(), 0u) << " steps did not run";
-        return result;
-    }
+    int Run(const std::string& left, const std::string& right) { return RunPanels(left, right); }
     // The screen row of the left (col 1) or right (col 41) panel whose line starts with text; -1
     // when none does.
     int RowOf(int col, const std::string& text) {
@@ -106,12 +83,6 @@ protected:
 
     testsupport::TempDir left_{"qd-left"};
     testsupport::TempDir right_{"qd-right"};
-    testsupport::TempDir settings_{"qd-settings"};
-
-private:
-    void NextStep() { script_.Next(Dump(), [this] { Keys({input::ESC, 'y'}); }); }
-    testsupport::ScriptSteps script_;
-    std::string saved_;
 };
 
 }  // namespace toolstest

@@ -12,6 +12,8 @@
 
 namespace {
 
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 using treetest::TreeDriveTest;
 
 std::string Record(int level, const std::string& name) {
@@ -145,12 +147,7 @@ namespace {
 TEST_F(TreeDriveTest, ARemovableDriveIsScannedAgainWhenItsFileMayBeStale) {
     std::filesystem::create_directories(settings_ / "sys/sdz9");
     WriteBytes(settings_ / "sys/sdz9/removable", "1\n");
-    platform::MountSource source;
-    source.tableText = "/dev/sda1 / ext4 rw 0 0\n/dev/sdz9 " + root_ + " vfat rw 0 0\n";
-    source.sysBlockDir = settings_ / "sys";
-    source.labelDir = settings_ / "no-labels";
-    platform::SetMountSource(source);
-    platform::SetCurrentDirectory(root_);
+    MountDrive("sdz9", "vfat", settings_ / "sys");
     drive_.Directory("Real");
     const std::string file = frame::TreeDirectoryOf(frame::SettingsPath()) + "/QD_A.TRE";
     WriteBytes(file, Record(0, root_) + Record(1, "ghost"));

@@ -13,51 +13,43 @@
 #include "frame/settings.hpp"
 #include "frame/startup.hpp"
 #include "platform/drives.hpp"
-#include "tests/support/screen_test.hpp"
-#include "tests/support/script_steps.hpp"
+#include "tests/support/file_bytes.hpp"
+#include "tests/support/panel_run_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tree/tree_scan.hpp"
 
 namespace treetest {
 
-class TreeDriveTest : public testsupport::ScreenTest {
+class TreeDriveTest : public testsupport::PanelRunFixture {
   protected:
+    TreeDriveTest() : PanelRunFixture({0x1B, 0x1B, 'y'}, false) {}
     void SetUp() override {
-        ScreenTest::SetUp();
-        saved_ = platform::CurrentDirectory();
-        frame::Setup() = frame::SetupRecord{};
-        for (auto& option : frame::Setup().options) option = 0;
-        frame::SetSettingsPath(settings_ / "quilldeck.SET");
+        PanelRunFixture::SetUp();
         std::filesystem::create_directory(frame::TreeDirectoryOf(frame::SettingsPath()));
         root_ = drive_.Path().string();
+        MountDrive("sdb1", "ext4", settings_ / "no-sys");
+        tree::TreeScan() = tree::ScanState{};
+    }
+    void TearDown() override {
+        EXPECT_EQ(StepsLeft(), 0u) << " steps did not run";
+        platform::SetMountSource(platform::MountSource{});
+        tree::TreeScan() = tree::ScanState{};
+        PanelRunFixture::TearDown();
+    }
+    // The drive mounted from /dev/device (its attributes under sysBlockDir) on the made-up table,
+    // and the current directory its root.
+    void MountDrive(const std::string& device, const std::string& fsType, const std::string& sysBlockDir) {
         platform::MountSource source;
-        source.tableText = "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + root_ + " ext4 rw 0 0\n";
-        source.sysBlockDir = settings_ / "no-sys";
+        source.tableText =
+            "/dev/sda1 / ext4 rw 0 0\n/dev/" + device + " " + root_ + " " + fsType + " rw 0 0\n";
+        source.sysBlockDir = sysBlockDir;
         source.labelDir = settings_ / "no-labels";
         platform::SetMountSource(source);
         platform::SetCurrentDirectory(root_);
-        tree::TreeScan() = tree::ScanState{};
-        Console().OnStarved([this] { NextStep(); });
-    }
-    void TearDown() override {
-        Console().OnStarved(nullptr);
-        EXPECT_EQ(script_.Left(), 0u) << " steps did not run";
-        platform::SetCurrentDirectory(saved_);
-        platform::SetMountSource(platform::MountSource{});
-        tree::TreeScan() = tree::ScanState{};
-        ScreenTest::TearDown();
     }
     std::string TreeFile() const { return frame::TreeDirectoryOf(frame::SettingsPath()) + "/QD_D.TRE"; }
-    static std::string ReadBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    static void WriteBytes(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    }
 
     testsupport::TempDir drive_{"qd-tree-drive"};
-    testsupport::TempDir settings_{"qd-tree-settings"};
     std::string root_;
 
     // Keys 50 ms apart: the tree window throws away keys typed ahead of it.
@@ -67,13 +59,6 @@ class TreeDriveTest : public testsupport::ScreenTest {
     void PacedText(std::string_view text) {
         for (char c : text) Paced({static_cast<unsigned char>(c)});
     }
-    // Each step runs the next time the program waits for a key the script does not have.
-    void Then(std::function<void()> step) { script_.Then(std::move(step)); }
-
-  private:
-    void NextStep() { script_.Next(Dump(), [this] { Keys({0x1B, 0x1B, 'y'}); }); }
-    testsupport::ScriptSteps script_;
-    std::string saved_;
 };
 
 }  // namespace treetest

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace input;
+using testsupport::ReadBytes;
 using treetest::TreeDriveTest;
 
 class TreeWindowTest : public TreeDriveTest {

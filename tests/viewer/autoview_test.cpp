@@ -3,60 +3,35 @@
 #include <functional>
 #include <string>
 
-#include "companions/companion_files.hpp"
 #include "frame/commands.hpp"
-#include "frame/panel_run.hpp"
 #include "frame/settings.hpp"
-#include "frame/startup.hpp"
 #include "input/keys.hpp"
-#include "platform/drives.hpp"
-#include "tests/support/screen_test.hpp"
-#include "tests/support/script_steps.hpp"
+#include "tests/support/panel_run_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "viewer/viewer.hpp"
 
 namespace {
 
 using namespace input;
-using testsupport::ScreenTest;
 
-class PanelViewerTest : public ScreenTest {
+class PanelViewerTest : public testsupport::PanelRunFixture {
   protected:
+    PanelViewerTest() : PanelRunFixture({ESC}) {}
     void SetUp() override {
-        ScreenTest::SetUp();
-        saved_ = platform::CurrentDirectory();
+        PanelRunFixture::SetUp();
         dir_.Directory("sub");
         std::ofstream(dir_ / "a.txt") << "alpha content\n";
         std::ofstream(dir_ / "b.txt") << "beta content\n";
-        frame::Setup() = frame::SetupRecord{};
         frame::Setup().panelLayout = 3;
         viewer::Modes() = {};
         path_ = dir_.Path().string();
-        frame::SetSettingsPath(settings_ / "quilldeck.SET");
-        frame::InstallMissingCompanions(settings_ / "quilldeck.SET");
-        Console().OnStarved([this] { steps_.Next(Dump(), [this] { Keys({ESC}); }); });
     }
-    void TearDown() override {
-        Console().OnStarved(nullptr);
-        platform::SetCurrentDirectory(saved_);
-        ScreenTest::TearDown();
-    }
-    void Then(std::function<void()> step) { steps_.Then(std::move(step)); }
-    int Run() {
-        const int result = frame::PanelRun(frame::kInitialRunMode, 3, &path_, &path_);
-        EXPECT_EQ(steps_.Left(), 0u) << "steps did not run";
-        return result;
-    }
+    int Run() { return RunPanels(path_, path_); }
     // The first interior row of the right half, where the autoview window shows the file.
     std::string RightTop() { return Console().Text(41, 1, 20); }
 
     testsupport::TempDir dir_{"qd-autoview"};
-    testsupport::TempDir settings_{"qd-settings"};
     std::string path_;
-
-  private:
-    testsupport::ScriptSteps steps_;
-    std::string saved_;
 };
 
 TEST_F(PanelViewerTest, AutoviewFollowsTheCursorAndEndsByItsKeys) {

@@ -15,8 +15,7 @@
 #include "platform/drives.hpp"
 #include "platform/text.hpp"
 #include "screen/video.hpp"
-#include "tests/support/screen_test.hpp"
-#include "tests/support/script_steps.hpp"
+#include "tests/support/panel_run_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "viewer/row_painter.hpp"
 #include "viewer/search.hpp"
@@ -24,32 +23,24 @@
 namespace {
 
 using namespace input;
-using testsupport::ScreenTest;
 
 constexpr int CTRL_F2 = 0x15F;
 constexpr int CTRL_I = 0x409;
 
 // The viewer on the whole 80 x 25 screen: the status on row 0, 23 text rows from row 1, the key
 // bar on row 24. Each step runs when the viewer waits for a key the script does not have.
-class ViewerTest : public ScreenTest {
+class ViewerTest : public testsupport::ScriptedScreenTest {
   protected:
+    ViewerTest() : ScriptedScreenTest({ESC, ESC}) {}
     void SetUp() override {
-        ScreenTest::SetUp();
+        ScriptedScreenTest::SetUp();
         viewer::Modes() = {};
         viewer::SharedSearch() = {};
-        saved_ = platform::CurrentDirectory();
         platform::SetCurrentDirectory(dir_.Path().string());
-        Console().OnStarved([this] { steps_.Next(Dump(), [this] { Keys({ESC, ESC}); }); });
     }
-    void TearDown() override {
-        Console().OnStarved(nullptr);
-        platform::SetCurrentDirectory(saved_);
-        ScreenTest::TearDown();
-    }
-    void Then(std::function<void()> step) { steps_.Then(std::move(step)); }
     int View(const std::string& name, bool hex = false, const std::string* search = nullptr, int show = 1) {
         const int result = viewer::ViewFile(name, nullptr, viewer::kOwnScreen, hex, search, show);
-        EXPECT_EQ(steps_.Left(), 0u) << "steps did not run";
+        EXPECT_EQ(StepsLeft(), 0u) << "steps did not run";
         return result;
     }
     void Write(const std::string& name, const std::string& content) {
@@ -89,10 +80,6 @@ class ViewerTest : public ScreenTest {
     }
 
     testsupport::TempDir dir_{"qd-viewer"};
-
-  private:
-    testsupport::ScriptSteps steps_;
-    std::string saved_;
 };
 
 TEST_F(ViewerTest, TextRowsOfLineEndsControlsUtf8AndInvalidBytes) {
