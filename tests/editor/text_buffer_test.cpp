@@ -289,7 +289,7 @@ TEST_F(TextBufferTest, BlockWriteUnderAFileSizeLimitOrOntoAReadOnlyFileLosesNoth
 // a block write onto it is refused as an open failure, and what is there stays.
 TEST_F(TextBufferTest, BlockWriteOntoADirectoryOrAFifoIsAnOpenFailure) {
     const std::string source = dir_ / "source.txt";
-    WriteFile(source, "text\n");
+    WriteBytes(source, "text\n");
     EditedFile& file = Load(source);
     MarkAll(file);
     const std::string directory = dir_ / "sub";
