@@ -36,6 +36,8 @@ for i in $(seq 1 100); do
 done
 [ -n "$shell_pid" ] || fail "the command did not start"
 tmux_keys C-c
+# The normal screen still shows the earlier run's "Press any key !": wait for this run's output.
+wait_for 'after-sleep$'
 wait_for '^Press any key !'
 expect_match "$(screen_text)" "after-sleep" "the list went on after the sleep ended"
 tmux_keys Space
@@ -45,6 +47,7 @@ expect_match "$(screen_text)" "$tmp/w>" "the program still runs"
 # "cd" moves the panel; "%" inserts the hostile name quoted.
 tmux_keys End
 tmux_type 'echo "[%]" [%] '"'"'[%]'"'"''; tmux_keys Enter
+wait_for "^\[x;touch P;'y\] "
 wait_for '^Press any key !'
 expect_match "$(screen_text)" "^\[x;touch P;'y\] \[x;touch P;'y\] \[x;touch P;'y\]$" "the name three times, one word each"
 tmux_keys Space
