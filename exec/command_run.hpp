@@ -62,7 +62,7 @@ void RestoreCurrentDirectory(const std::string& saved);
 
 // A configured program (viewer, editor, word processor) with a file: its markers, or its command
 // line with the name quoted and appended, on the console; an empty setting opens the file with
-// internal. Shows the designed message for a program that does not exist.
+// internal. Shows "Command ... not executable" for a program that does not exist.
 void OpenWithProgram(std::string_view program, const std::string& file, FileAction internal);
 
 // The interactive shell on the console, keeping the screen and waiting.

@@ -72,7 +72,7 @@ expect_eq "$(find "$fresh" -name '*.tmp' | wc -l)" 0 "file-size limit: no tempor
 [ -e "$fresh/quilldeck.SET" ] && fail "file-size limit: a settings file was written: $(stat -c %s "$fresh/quilldeck.SET")"
 
 # The same without QD: the settings beside the program, which a first start reports with the
-# designed message; with the writes failing, every start is such a first start.
+# "QD" message; with the writes failing, every start is such a first start.
 mkdir -p "$tmp/bin" "$tmp/home"
 cp "$program" "$tmp/bin/quilldeck"
 for round in 1 2; do
