@@ -356,7 +356,7 @@ TEST_F(AttributeCommandTest, TheFileMenuOpensTheDialogOnTheCursorEntry) {
     Keys({DOWN});  // from ".." to "f"
     Then([&] {
         EXPECT_NE(Console().Text(1, 21, 38).find("...."), std::string::npos) << Dump();
-        Keys({frame::keys::ALT_F, RETURN});  // File > Attribute
+        Keys({frame::keys::ALT_F, 'a'});  // File > Attribute, by its letter: the menu remembers its last item
     });
     Then([&] {
         EXPECT_TRUE(ScreenHas(" File : f ")) << Dump();
@@ -365,7 +365,7 @@ TEST_F(AttributeCommandTest, TheFileMenuOpensTheDialogOnTheCursorEntry) {
     Then([&] {
         EXPECT_FALSE(ScreenHas(" Change: ")) << Dump();
         EXPECT_NE(Console().Text(1, 21, 38).find("..R."), std::string::npos) << Dump();
-        Keys({frame::keys::ALT_F, RETURN});
+        Keys({frame::keys::ALT_F, 'a'});
     });
     DismissOpenErrorUnlessRoot(0444);
     Then([&] {

@@ -21,6 +21,8 @@ class PanelCommandsTest : public FileOpsTest {
     void SetUp() override {
         FileOpsTest::SetUp();
         saved_ = platform::CurrentDirectory();
+        // Every test starts from the same settings, whatever an earlier test of the process left.
+        frame::Setup() = frame::SetupRecord{};
         frame::Setup().options[1] = 1;  // ask before ending
         frame::Setup().panelLayout = 3;
         frame::SetSettingsPath(settings_ / "quilldeck.SET");
