@@ -32,6 +32,7 @@ wait_for "Search: *$"
 wait_for "^$(printf %s "$work" | sed 's/[][\.*^$/]/\\&/g')/beta "
 tmux_keys Enter
 wait_for 'beta/\*\.\* ─*┐'
+wait_for 'in-beta \.txt'
 expect_match "$(screen_text)" "in-beta \\.txt" "the panel shows the picked directory"
 
 # Two lists -> one list -> list and tree.
@@ -42,6 +43,8 @@ tmux_keys Tab
 wait_for '╔═+ / ═+╗$'
 tmux_keys Up
 wait_for 'alpha/\*\.\* ─*┐╔'
+# The title row can reach the terminal before the rows of the new list.
+wait_for '│inner'
 expect_match "$(screen_text)" "│inner" "the list follows the tree's cursor"
 tmux_keys Tab
 wait_for '┌─+ / ─+┐$'
