@@ -35,10 +35,6 @@ input::FormField PlainField(input::FieldKind kind, std::string label = {}) {
     return f;
 }
 
-input::FormField KeysLine() {
-    return PlainField(input::FieldKind::Static, std::string(input::kFormKeysLine));
-}
-
 // --- Function keys -------------------------------------------------------------------------
 
 constexpr int kCommentTopic = 601;
@@ -142,11 +138,7 @@ constexpr int kProgramsRow = 5;
 void FunctionKeysDialog() {
     FunctionKeyPage& p = KeyPage();
     p.Load(0);
-    input::Form form;
-    form.col = 15;
-    form.row = 3;
-    form.width = 60;
-    form.title = " Define Function Keys ";
+    input::Form form = input::FormAt(15, 3, 60, " Define Function Keys ");
     for (int i = 0; i < kFunctionKeysPerPage; ++i) {
         form.fields.push_back(TextField("Comment :", p.comments[i], 8, kCommentTopic));
         form.fields.push_back(
@@ -157,7 +149,7 @@ void FunctionKeysDialog() {
     next.button = NextFunctionKeyPage;
     next.helpTopic = kNextPageTopic;
     form.fields.push_back(next);
-    form.fields.push_back(KeysLine());
+    form.fields.push_back(input::KeysLineField());
     // The fields are the record's: what was typed stays, whichever key closed the form.
     (void)input::RunForm(form);
     p.Store();
@@ -165,26 +157,19 @@ void FunctionKeysDialog() {
 
 void DirectoriesDialog() {
     std::array<std::string, kDirectoryHotkeys> directories;
-    input::Form form;
-    form.col = 10;
-    form.row = 5;
-    form.width = 60;
-    form.title = " Define Directories ";
+    input::Form form = input::FormAt(10, 5, 60, " Define Directories ");
     for (int i = 0; i < kDirectoryHotkeys; ++i) {
         directories[i] = Setup().directoryHotkeys[i];
         form.fields.push_back(
             TextField(screen::FormatText("CTRL-F%02d  : ", i + 1), directories[i], 80, 604));
     }
-    form.fields.push_back(KeysLine());
+    form.fields.push_back(input::KeysLineField());
     (void)input::RunForm(form);
     for (int i = 0; i < kDirectoryHotkeys; ++i) StoreText(Setup().directoryHotkeys[i], directories[i]);
 }
 
 void ConfirmationsDialog() {
-    input::Form form;
-    form.col = 10;
-    form.row = 3;
-    form.title = "Several Settings";
+    input::Form form = input::FormAt(10, 3, 0, "Several Settings");
     int longest = 0;
     for (const OptionText& o : kSettingsOrder) {
         input::FormField f = PlainField(input::FieldKind::Check, o.label);
@@ -193,7 +178,7 @@ void ConfirmationsDialog() {
         form.fields.push_back(f);
         longest = std::max(longest, screen::TextLength(o.label));
     }
-    form.fields.push_back(KeysLine());
+    form.fields.push_back(input::KeysLineField());
     form.width = longest + 3 + 6;  // the value column after the labels, and "[YES]"
     (void)input::RunForm(form);
 }
