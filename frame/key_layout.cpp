@@ -54,7 +54,7 @@ int RecallHistory(int key, int direction, std::string& commandLine) {
 int EnterKey(const std::string& commandLine, const panels::FileNode* cursor) {
     if (commandLine.find_first_not_of(' ') != std::string::npos) return kCmdExecuteCommandLine;
     if (AllWindowsOff()) return 0;
-    if (!cursor ) return RETURN;
+    if (!cursor) return RETURN;
     if (IsDirectory(cursor)) return RETURN;
     return HasArchiveExtension(cursor->entry.name) ? ALT_O : 'q';
 }

@@ -275,7 +275,7 @@ int HandleMouseKey(LoopState& loop, int key) {
     }
     int index = 0;
     panels::FileNode* node = NodeUnderPointer(p, index);
-    if (!node ) return 0;
+    if (!node) return 0;
     const bool directory = (node->entry.attributes & panels::kAttrDirectory) != 0;
     if (key == screen::kMouseListRightClick || (key == 0x7D0D && directory)) {
         if (node->entry.name != ".." && !panels::IsErrorEntry(node)) {
