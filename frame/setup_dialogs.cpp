@@ -11,10 +11,12 @@
 #include "frame/commands.hpp"
 #include "frame/panel_run.hpp"
 #include "frame/settings.hpp"
+#include "frame/startup.hpp"
 #include "input/file_selector.hpp"
 #include "input/input_box.hpp"
 #include "input/keys.hpp"
 #include "menus/menu.hpp"
+#include "platform/file_system.hpp"
 #include "screen/box.hpp"
 #include "screen/video.hpp"
 
@@ -153,10 +155,7 @@ void EditCompanion(const char* extension) {
 // A user menu definition beside the settings file, chosen with the file selector.
 void EditUserMenu() {
     if (!gSetupEditor) return;
-    const std::string& settings = SettingsPath();
-    const std::size_t slash = settings.rfind('/');
-    const std::string mask =
-        (slash == std::string::npos ? std::string() : settings.substr(0, slash + 1)) + "*.dat";
+    const std::string mask = platform::JoinPath(SettingsDirectory(SettingsPath()), "*.dat");
     const std::string chosen = input::ChooseFile(15, mask, input::kChooseColumns);
     if (!chosen.empty()) gSetupEditor(chosen);
 }
