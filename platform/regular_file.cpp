@@ -17,7 +17,11 @@ int OpenRegularFile(const std::string& path) {
         return -1;
     }
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        // A socket, or a device without its hardware, refuses the open itself: no regular file.
+        if (errno == ENXIO) errno = ENOENT;
+        return -1;
+    }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);

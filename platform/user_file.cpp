@@ -1,12 +1,13 @@
 // Whole-file reads of users' files, and their backups and replacements.
 #include "platform/user_file.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/regular_file.hpp"
 
 namespace platform {
 
@@ -18,21 +19,18 @@ constexpr std::size_t kReadBlock = 8 << 20;
 
 ReadResult ReadUserFile(const std::string& path, std::string& data, const std::function<bool()>& keepGoing) {
     data.clear();
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const FileDescriptor file(OpenRegularFile(path));
     if (!file.IsOpen()) {
-        if (errno == ENOENT) {
-            // A dangling link is no missing file: writing it would create the target elsewhere.
-            struct stat st {};
-            return lstat(path.c_str(), &st) == 0 ? ReadResult::OpenFailed : ReadResult::Missing;
-        }
-        return errno == ENXIO ? ReadResult::NotRegular : ReadResult::OpenFailed;
+        if (errno != ENOENT) return ReadResult::OpenFailed;
+        // Something of the name that is no regular file; a dangling link is no missing file
+        // either: writing it would create the target elsewhere.
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0) return ReadResult::NotRegular;
+        return lstat(path.c_str(), &st) == 0 ? ReadResult::OpenFailed : ReadResult::Missing;
     }
     const int fd = file.Get();
     struct stat st {};
     if (fstat(fd, &st) != 0) return ReadResult::OpenFailed;
-    if (!S_ISREG(st.st_mode)) return ReadResult::NotRegular;
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
     char probe[65536];
     for (;;) {

@@ -6,7 +6,6 @@
 
 #include "exec/command_run.hpp"
 #include "fileops/copy.hpp"
-#include "fileops/progress.hpp"
 #include "frame/settings.hpp"
 #include "frame/startup.hpp"
 #include "input/mask.hpp"
@@ -37,14 +36,11 @@ class CommandWalk : public TreeVisitor {
     }
 
   private:
-    bool Cancelled() {
-        if (!fileops::CancelRequested()) return false;
-        fileops::RequestStop();
-        return true;
-    }
+    bool Cancelled() { return cancel_.Cancelled(); }
 
     std::string mask_;
     std::string command_;
+    CancelCheck cancel_{1, true};  // every file runs a command: a look after each
 };
 
 }  // namespace

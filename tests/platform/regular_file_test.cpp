@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "tests/support/temp_dir.hpp"
@@ -25,6 +27,15 @@ TEST(RegularFile, OnlyRegularFilesAreRead) {
     std::filesystem::create_directory(root / "directory");
     ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
     std::filesystem::create_symlink(root / "fifo", root / "fifo-link");
+    // A socket refuses to be opened at all.
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (root / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 
     struct Case {
         std::string path;
@@ -35,7 +46,7 @@ TEST(RegularFile, OnlyRegularFilesAreRead) {
         {(root / "dangling").string(), false},   {(root / "directory").string(), false},
         {(root / "fifo").string(), false},       {(root / "fifo-link").string(), false},
         {"/dev/null", false},                    {(root / "missing").string(), false},
-        {"", false},
+        {socketPath, false},                     {"", false},
     };
     for (const Case& c : cases) {
         std::string text = "old";
@@ -44,6 +55,7 @@ TEST(RegularFile, OnlyRegularFilesAreRead) {
         EXPECT_EQ(text, c.read ? "settings" : "") << c.path;
         if (!c.read) EXPECT_EQ(errno, ENOENT) << c.path;
     }
+    close(listener);
     std::string head;
     EXPECT_TRUE(ReadRegularFile((root / "file").string(), head, 3));
     EXPECT_EQ(head, "set");

@@ -30,6 +30,11 @@ protected:
         EXPECT_GE(row, 0) << prefix << "\n" << Dump();
         return row < 0 ? "?" : Console().Text(col + 12, row, 1);
     }
+    // The statuses of a name in the left and in the right panel.
+    void ExpectStatuses(const std::string& prefix, const std::string& left, const std::string& right) {
+        EXPECT_EQ(Status(1, prefix), left) << prefix;
+        EXPECT_EQ(Status(41, prefix), right) << prefix;
+    }
     fs::file_time_type time_;
 };
 
@@ -50,17 +55,13 @@ TEST_F(CompareTest, MarksInBothPanelsByDateTimeAndSize) {
     Put(right_, "A.C", "01234567890123456789");
     Keys({frame::keys::ALT_R, 'o'});
     Then([this] {
-        EXPECT_EQ(Status(1, "same"), " ");
-        EXPECT_EQ(Status(1, "small"), "<");
-        EXPECT_EQ(Status(1, "newer"), "↑");
+        ExpectStatuses("same", " ", " ");
+        ExpectStatuses("small", "<", ">");
+        ExpectStatuses("newer", "↑", "↓");
+        ExpectStatuses("a       .c", " ", " ");
         EXPECT_EQ(Status(1, "onlyleft"), "-");
-        EXPECT_EQ(Status(1, "a       .c"), " ");
-        EXPECT_EQ(Status(41, "same"), " ");
-        EXPECT_EQ(Status(41, "small"), ">");
-        EXPECT_EQ(Status(41, "newer"), "↓");
         EXPECT_EQ(Status(41, "onlyright"), "-");
         EXPECT_EQ(Status(41, "thing"), "-");
-        EXPECT_EQ(Status(41, "a       .c"), " ");
         EXPECT_EQ(Status(41, "A       .C"), ">");
         // The marked files are selected: 3 of 7 entries on the left, 5 of 8 on the right.
         EXPECT_NE(Console().Text(1, 21, 38).find("3/7"), std::string::npos) << Console().Text(1, 21, 38);
@@ -76,8 +77,7 @@ TEST_F(CompareTest, IgnoredFileSizeLeavesSizeOnlyDifferencesUnmarked) {
     Put(right_, "small.txt", std::string(200, 's'));
     Keys({frame::keys::ALT_R, 'o'});
     Then([this] {
-        EXPECT_EQ(Status(1, "small"), " ");
-        EXPECT_EQ(Status(41, "small"), " ");
+        ExpectStatuses("small", " ", " ");
     });
     ThenQuit();
     Run(left_.Path().string(), right_.Path().string());
@@ -96,12 +96,9 @@ TEST_F(CompareTest, BinaryComparisonFindsOneByteInTheSecondBlockAndCountsAnUnrea
     Keys({frame::keys::ALT_R, 'p'});
     ThenShows("File open error " + (left_ / "pipe"), {RETURN});  // asked once, not again for the right side
     Then([this] {
-        EXPECT_EQ(Status(1, "equal"), " ");
-        EXPECT_EQ(Status(1, "changed"), "!");
-        EXPECT_EQ(Status(1, "pipe"), "!");
-        EXPECT_EQ(Status(41, "equal"), " ");
-        EXPECT_EQ(Status(41, "changed"), "!");
-        EXPECT_EQ(Status(41, "pipe"), "!");
+        ExpectStatuses("equal", " ", " ");
+        ExpectStatuses("changed", "!", "!");
+        ExpectStatuses("pipe", "!", "!");
     });
     ThenQuit();
     Run(left_.Path().string(), right_.Path().string());
