@@ -83,13 +83,18 @@ bool TreeDelete::Cancelled() {
 }
 
 bool TreeDelete::DeleteFileAt(int directory, const std::string& name, const std::string& path) {
-    platform::FileStatus status;
     bool gone = false;
-    if (platform::StatAt(directory, name, status) == OsError::NoError) {
-        if (!IsReadOnly(status) || frame::Option(kOptionDeleteReadOnly))
-            gone = platform::RemoveAt(directory, name, false) == OsError::NoError;
+    if (frame::Option(kOptionDeleteReadOnly)) {
+        // Read-only files go as well: nothing to look at before the removal.
+        const OsError rc = platform::RemoveAt(directory, name, false);
+        gone = rc == OsError::NoError || rc == OsError::FileNotFound;  // or removed meanwhile
     } else {
-        gone = true;  // removed meanwhile
+        platform::FileStatus status;
+        if (platform::StatAt(directory, name, status) == OsError::NoError) {
+            if (!IsReadOnly(status)) gone = platform::RemoveAt(directory, name, false) == OsError::NoError;
+        } else {
+            gone = true;  // removed meanwhile
+        }
     }
     if (!gone) {
         Report("\nError : File %s not deleted !", platform::JoinPath(path, name));
