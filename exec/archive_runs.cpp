@@ -9,7 +9,6 @@
 
 #include "archive/archive_type.hpp"
 #include "archive/member_name.hpp"
-#include "exec/associations.hpp"
 #include "exec/command_run.hpp"
 #include "exec/command_text.hpp"
 #include "fileops/entry_commands.hpp"
@@ -250,28 +249,8 @@ void QuickStartMember(frame::LoopState& loop) {
     const panels::FileNode* cursor = loop.panel->cursor;
     if (!cursor || IsDirectoryNode(cursor)) return;
     std::string command;
-    if (LookUpAssociation(cursor->entry.name, command) != LookUp::Found) {
-        screen::MessageBox("Extension not defined");
-        return;
-    }
-    std::string marker = command;
-    input::TrimRight(marker);
-    for (char& c : marker) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    WorkOnMember(loop, [&](const std::string& path) {
-        if (marker == "[QDEDIT]") {
-            EditFile(path);
-        } else if (marker == "[QDVIEW]") {
-            ViewFile(path);
-        } else {
-            ListOptions options;
-            options.console = true;
-            options.wait = true;
-            options.appendName = true;
-            (void)RunCommandList(command, path, options);
-        }
-    });
+    if (!FindAssociation(cursor->entry.name, command)) return;
+    WorkOnMember(loop, [&](const std::string& path) { (void)RunAssociation(command, path); });
 }
 
 // 'p': the question names the member; its unpacked copy is printed.

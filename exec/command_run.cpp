@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "editor/editor.hpp"
+#include "exec/associations.hpp"
 #include "exec/command_text.hpp"
 #include "exec/history.hpp"
 #include "frame/panel_loop.hpp"
@@ -312,6 +313,34 @@ void OpenWithProgram(std::string_view program, const std::string& file, FileActi
     if (!marker && CheckProgramExists(command)) return;
     if (!ExpandCommand(file, command, kCommandPartMax, true)) return;
     RunOnConsole(command, true, false, true);
+}
+
+bool FindAssociation(std::string_view name, std::string& command) {
+    if (LookUpAssociation(name, command) == LookUp::Found) return true;
+    screen::MessageBox("Extension not defined");
+    return false;
+}
+
+bool RunAssociation(const std::string& command, const std::string& file) {
+    std::string marker = command;
+    input::TrimRight(marker);
+    for (char& c : marker) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    if (marker == "[QDEDIT]") {
+        EditFile(file);
+        return false;
+    }
+    if (marker == "[QDVIEW]") {
+        ViewFile(file);
+        return false;
+    }
+    ListOptions options;
+    options.console = true;
+    options.wait = true;
+    options.appendName = true;
+    (void)RunCommandList(command, file, options);
+    return true;
 }
 
 void RunShell() { RunOnConsole(platform::InteractiveShell(), true, true, true); }

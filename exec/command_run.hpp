@@ -65,6 +65,13 @@ void RestoreCurrentDirectory(const std::string& saved);
 // internal. Shows "Command ... not executable" for a program that does not exist.
 void OpenWithProgram(std::string_view program, const std::string& file, FileAction internal);
 
+// The association of a file's name for the quick start; false after "Extension not defined".
+bool FindAssociation(std::string_view name, std::string& command);
+// Opens file as an association's command says: "[QDEDIT]" or "[QDVIEW]" alone with the internal
+// editor or viewer, any other command list on the console, the name appended to a command without
+// placeholders, waiting after the last. True when a command list ran.
+bool RunAssociation(const std::string& command, const std::string& file);
+
 // The interactive shell on the console, keeping the screen and waiting.
 void RunShell();
 

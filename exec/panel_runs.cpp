@@ -81,30 +81,11 @@ void QuickStart(frame::LoopState& loop) {
     const std::string name = CurrentName(loop);
     if (name.empty() || IsDirectory(loop.panel->cursor)) return;
     std::string command;
-    if (LookUpAssociation(name, command) != LookUp::Found) {
-        screen::MessageBox("Extension not defined");
+    if (!FindAssociation(name, command)) return;
+    SetDirectoriesOf(loop);
+    if (RunAssociation(command, name) && !frame::Option(kOptionRefreshAfterCommand)) {
+        loop.fullRedraw = true;
         return;
-    }
-    std::string marker = command;
-    input::TrimRight(marker);
-    for (char& c : marker) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    if (marker == "[QDEDIT]") {
-        EditFile(name);
-    } else if (marker == "[QDVIEW]") {
-        ViewFile(name);
-    } else {
-        SetDirectoriesOf(loop);
-        ListOptions options;
-        options.console = true;
-        options.wait = true;
-        options.appendName = true;
-        (void)RunCommandList(command, name, options);
-        if (!frame::Option(kOptionRefreshAfterCommand)) {
-            loop.fullRedraw = true;
-            return;
-        }
     }
     RereadAfterCommand(loop);
 }
