@@ -122,13 +122,13 @@ constexpr Translation kLayout[] = {
     {ESC, F3},
     {F10, F3},
     {kAltF4, F3},
-    {F3, kAltL},
+    {F3, ALT_L},
     {F4, kAltU},
     {F5, kAltC},
-    {F6, kAltM},
+    {F6, ALT_M},
     {F7, kCtrlI},
     {kAltF7, kCtrlI},
-    {F8, kAltD},
+    {F8, ALT_D},
     {F9, kAltF},
     {kCtrlF3, ALT_P},
     {kCtrlF7, kAltK},
@@ -1037,13 +1037,13 @@ void Editor::Dispatch(int key) {
         case kAltC:
             (void)CopyBlock();
             return;
-        case kAltD:
+        case ALT_D:
             DeleteBlock();
             return;
-        case kAltM:
+        case ALT_M:
             MoveBlock();
             return;
-        case kAltL:
+        case ALT_L:
             MarkLine();
             return;
         case kAltU:
@@ -1058,7 +1058,7 @@ void Editor::Dispatch(int key) {
         case kAltG:
             AskGoToLine();
             return;
-        case kCtrlS:
+        case CTRL_S:
         case kCtrlI:
             SearchForm(key == kCtrlI);
             return;
