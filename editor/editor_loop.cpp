@@ -25,7 +25,6 @@
 #include "panels/directory.hpp"
 #include "platform/child_process.hpp"
 #include "platform/file_system.hpp"
-#include "platform/text.hpp"
 #include "platform/user_file.hpp"
 #include "screen/box.hpp"
 #include "screen/mouse.hpp"
@@ -50,12 +49,6 @@ bool& Running() {
 int LeadingBlanks(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
     return static_cast<int>(first == std::string_view::npos ? text.size() : first);
-}
-
-std::size_t ByteOfChar(std::string_view text, int chars) {
-    std::size_t pos = 0;
-    for (int i = 0; i < chars && pos < text.size(); ++i) (void)platform::DecodeUtf8(text, pos);
-    return pos;
 }
 
 std::string TrimmedRight(std::string_view text) {
@@ -122,13 +115,13 @@ constexpr Translation kLayout[] = {
     {ESC, F3},
     {F10, F3},
     {kAltF4, F3},
-    {F3, kAltL},
+    {F3, ALT_L},
     {F4, kAltU},
     {F5, kAltC},
-    {F6, kAltM},
+    {F6, ALT_M},
     {F7, kCtrlI},
     {kAltF7, kCtrlI},
-    {F8, kAltD},
+    {F8, ALT_D},
     {F9, kAltF},
     {kCtrlF3, ALT_P},
     {kCtrlF7, kAltK},
@@ -917,8 +910,7 @@ void Editor::SearchWord() {
 
 void Editor::Bracket() {
     const std::string_view text = Text(*file_->current);
-    std::size_t at = 0;
-    for (int i = 0; i < column_ && at < text.size(); ++i) (void)platform::DecodeUtf8(text, at);
+    const std::size_t at = ByteOfChar(text, column_);
     const char ch = at < text.size() ? text[at] : 0;
     const char partner = BracketPartner(ch);
     if (!partner || file_->current == file_->lines) return;
@@ -1037,13 +1029,13 @@ void Editor::Dispatch(int key) {
         case kAltC:
             (void)CopyBlock();
             return;
-        case kAltD:
+        case ALT_D:
             DeleteBlock();
             return;
-        case kAltM:
+        case ALT_M:
             MoveBlock();
             return;
-        case kAltL:
+        case ALT_L:
             MarkLine();
             return;
         case kAltU:
@@ -1058,7 +1050,7 @@ void Editor::Dispatch(int key) {
         case kAltG:
             AskGoToLine();
             return;
-        case kCtrlS:
+        case CTRL_S:
         case kCtrlI:
             SearchForm(key == kCtrlI);
             return;

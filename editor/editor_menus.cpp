@@ -34,8 +34,8 @@ const MenuItem kFileItems[] = {
 };
 
 const MenuItem kBlockItems[] = {
-    {" ^Copy      ", nullptr, nullptr, 220, kAltC},  {" ^Delete    ", nullptr, nullptr, 221, kAltD},
-    {" ^Move      ", nullptr, nullptr, 222, kAltM},  {" ^Mark      ", nullptr, nullptr, 223, kAltL},
+    {" ^Copy      ", nullptr, nullptr, 220, kAltC},  {" ^Delete    ", nullptr, nullptr, 221, ALT_D},
+    {" ^Move      ", nullptr, nullptr, 222, ALT_M},  {" ^Mark      ", nullptr, nullptr, 223, ALT_L},
     {" ^Unmark    ", nullptr, nullptr, 224, kAltU},  {" ^Write     ", nullptr, nullptr, 225, kAltW},
     {" ^Print", nullptr, nullptr, 226, kPrintBlock},
 };
@@ -47,7 +47,7 @@ const MenuItem kLineItems[] = {
 };
 
 const MenuItem kSearchItems[] = {
-    {" ^Search (Sensitiv)", nullptr, nullptr, 240, kCtrlS},
+    {" ^Search (Sensitiv)", nullptr, nullptr, 240, CTRL_S},
     {" S^earch (Ignore)  ", nullptr, nullptr, 241, kCtrlI},
     {" Search ^again     ", nullptr, nullptr, 242, kCtrlF},
     {" Search ^bracket   ", nullptr, nullptr, 244, kAltK},

@@ -29,12 +29,6 @@ std::u32string Folded(std::string_view text) {
     return out;
 }
 
-std::size_t ByteOfChar(std::string_view text, int chars) {
-    std::size_t pos = 0;
-    for (int i = 0; i < chars && pos < text.size(); ++i) (void)NextChar(text, pos);
-    return pos;
-}
-
 int CharOfByte(std::string_view text, std::size_t byte) {
     return CharCount(text.substr(0, byte));
 }

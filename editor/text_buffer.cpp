@@ -46,13 +46,6 @@ TextLine* NewLine() {
     return new TextLine;
 }
 
-// The byte offset after the first `chars` characters of text.
-std::size_t BytesOfChars(std::string_view text, int chars) {
-    std::size_t pos = 0;
-    for (int i = 0; i < chars && pos < text.size(); ++i) (void)platform::DecodeUtf8(text, pos);
-    return pos;
-}
-
 // Appends a line that points into the loaded bytes; a line over the limit becomes Joined pieces.
 TextLine* AppendLoaded(TextLine* last, const char* begin, std::size_t size, LineEnd end) {
     for (;;) {
@@ -60,7 +53,7 @@ TextLine* AppendLoaded(TextLine* last, const char* begin, std::size_t size, Line
         LineEnd pieceEnd = end;
         if (size > static_cast<std::size_t>(kMaxLineLength)) {
             const std::string_view rest(begin, size);
-            const std::size_t cut = BytesOfChars(rest, kMaxLineLength);
+            const std::size_t cut = ByteOfChar(rest, kMaxLineLength);
             if (cut < size) {
                 pieceSize = cut;
                 pieceEnd = LineEnd::Joined;
@@ -166,6 +159,12 @@ int CharCount(std::string_view text) {
     int count = 0;
     for (std::size_t pos = 0; pos < text.size(); ++count) (void)platform::DecodeUtf8(text, pos);
     return count;
+}
+
+std::size_t ByteOfChar(std::string_view text, int chars) {
+    std::size_t pos = 0;
+    for (int i = 0; i < chars && pos < text.size(); ++i) (void)platform::DecodeUtf8(text, pos);
+    return pos;
 }
 
 std::string_view TopLineText() {

@@ -48,6 +48,8 @@ void SetText(TextLine& line, std::string_view text);
 std::string_view LineEndBytes(LineEnd end);
 // Number of characters (a byte outside valid UTF-8 counts as one).
 int CharCount(std::string_view text);
+// The byte offset after the first chars characters of text.
+std::size_t ByteOfChar(std::string_view text, int chars);
 
 // The top line's text: a double line, " TOP OF FILE ", a double line and a blank.
 std::string_view TopLineText();

@@ -320,7 +320,7 @@ class EditorSearchTest : public EditorTest {
 
 TEST_F(EditorSearchTest, SearchFormFindsAndReplaces) {
     WriteBytes(path_, "alpha\nbeta Beta\nBETA\n");
-    std::vector<int> keys = {kCtrlS};
+    std::vector<int> keys = {CTRL_S};
     for (char ch : std::string("Beta")) keys.push_back(ch);
     keys.push_back(RETURN);
     EXPECT_EQ(Edit(keys,
