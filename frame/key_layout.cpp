@@ -79,11 +79,12 @@ int ToggleHalfHeight(const panels::FilePanel& panel) {
     return kCmdRestart;
 }
 
-// Ctrl-J: a blank and the entry's name, quoted where the shell would split or expand it; typing
-// goes on after it.
+// Ctrl-J: a blank and the entry's name, quoted where the shell would split or expand it and
+// with "./" before a leading "-" (no program takes it for options); typing goes on after it.
 int AppendCurrentName(std::string& commandLine, const panels::FileNode* cursor) {
     if (!AllWindowsOff() && cursor) {
         commandLine += ' ';
+        if (cursor->entry.name.view().starts_with('-')) commandLine += "./";
         commandLine += ShellArgument(cursor->entry.name);
         input::CommandLineCursorToEnd();
     }

@@ -236,6 +236,7 @@ TEST_F(PanelRunTest, CtrlJAppendsTheNameQuotedForTheShellAndTypingGoesOnAfterIt)
         {"a=b", " 'a=b'"},
         {"~x", " '~x'"},
         {"%1", " '%1'"},  // a job to bash when it starts the line
+        {"-rf x", " ./'-rf x'"},  // never an option of the command typed before it
     };
     for (const auto& [name, appended] : cases) {
         testsupport::TempDir d{"qd-ctrlj"};
@@ -257,7 +258,7 @@ TEST_F(PanelRunTest, CtrlJAppendsTheNameQuotedForTheShellAndTypingGoesOnAfterIt)
             char out[256] = {};
             const std::size_t n = fread(out, 1, sizeof out - 1, pipe);
             pclose(pipe);
-            EXPECT_EQ(std::string(out, n), name + "|") << name;
+            EXPECT_EQ(std::string(out, n), (name.starts_with('-') ? "./" + name : name) + "|") << name;
         });
         ThenQuit();
         Run();
