@@ -65,6 +65,7 @@ int CopyAll(int in, int out, std::uint64_t& copied) {
                 if (errno == EINTR) continue;
                 return errno;
             }
+            if (put == 0) return ENOSPC;  // a write that takes nothing would loop for ever
             done += put;
         }
         copied += static_cast<std::uint64_t>(got);
