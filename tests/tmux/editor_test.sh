@@ -17,7 +17,9 @@ tmux_keys Enter
 wait_for '1Help +2Menue'
 tmux_keys Down F4
 wait_for 'TOP OF FILE'
+wait_for "notes\\.txt +Line 1 +Row 1 +INSERT"
 expect_match "$(screen_row 0)" "notes\\.txt +Line 1 +Row 1 +INSERT" "status row"
+wait_for "^        second"
 expect_match "$(screen_row 3)" "^        second" "the TAB shown to column 8"
 tmux_keys End
 tmux_type " changed"
@@ -38,6 +40,7 @@ wait_for '^qd\$ ?$'
 tmux_type "clear; $(printf %q "$program") notes.txt; echo ended-\$?"
 tmux_keys Enter
 wait_for 'TOP OF FILE'
+wait_for "^first line changed"
 expect_match "$(screen_row 2)" "^first line changed" "the file of the argument"
 # Command mode: a command ending in ~NSWP writes into the text window, and goes into the history.
 tmux_keys M-f
@@ -46,6 +49,7 @@ tmux_keys c
 tmux_type "echo in-the-window~nswp"
 tmux_keys Enter
 wait_for 'Press any key !'
+wait_for "^in-the-window"
 expect_match "$(screen_row 1)" "^in-the-window" "the captured output at the top of the text window"
 tmux_keys Enter
 wait_for 'TOP OF FILE'

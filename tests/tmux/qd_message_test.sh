@@ -14,6 +14,7 @@ tmux_type "unset QD XDG_CONFIG_HOME; export HOME=$(printf %q "$tmp/home"); cd $(
 tmux_keys Enter
 tmux_type "$(printf %q "$tmp/bin/quilldeck")"; tmux_keys Enter
 wait_for "in your shell profile with 'export QD=path'"
+wait_for 'Please set QUILLDECK to the path of the program'
 expect_match "$(screen_text)" "Please set QUILLDECK to the path of the program" "first line of the message"
 expect_eq "$(screen_text | grep -c '1Help')" 0 "the message waits before the panels"
 tmux_keys Enter

@@ -28,6 +28,8 @@ tmux_keys Enter
 wait_for 'With confirmation'
 tmux_keys n
 wait_for 'Press any key !'
+wait_for '│5 +│'
+wait_for '│7 +│'
 screen=$(screen_text)
 expect_match "$screen" '│5 +│' "the size of one.txt in the output window"
 expect_match "$screen" '│7 +│' "the size of the hostile file in the output window"

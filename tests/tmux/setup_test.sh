@@ -19,6 +19,7 @@ tmux_keys F9 Left
 wait_for ' Save setup '
 tmux_keys End Up Enter
 wait_for 'Several Settings'
+wait_for 'Confirmation before ending the program +\[YES\]'
 expect_match "$(screen_text)" "Confirmation before ending the program +\\[YES\\]" "the switch on at first"
 tmux_keys Down Space
 wait_for 'Confirmation before ending the program +\[NO \]'
@@ -42,6 +43,8 @@ tmux_keys F9 Left
 wait_for ' Save setup '
 tmux_keys End Up Enter
 wait_for 'Several Settings'
+wait_for 'Confirmation before ending the program +\[NO \]'
+wait_for 'Confirmation before deleting files/directories +\[YES\]'
 expect_match "$(screen_text)" "Confirmation before ending the program +\\[NO \\]" "the switch still off"
 expect_match "$(screen_text)" "Confirmation before deleting files/directories +\\[YES\\]" "the others as they were"
 tmux_keys Escape

@@ -25,6 +25,8 @@ wait_for '└─tree work'
 expect_match "$(screen_row 1)" "╔═+ / ═+╗" "the stand-alone tree of the drive, titled with its root"
 tmux_keys +
 wait_for '├─alpha'
+wait_for '├─beta'
+wait_for '└─Gamma'
 expect_match "$(screen_text)" "├─beta" "the second subdirectory"
 expect_match "$(screen_text)" "└─Gamma" "the last subdirectory, sorted without regard to case"
 tmux_keys Down Down
