@@ -45,9 +45,6 @@ expect_eq "$(pane_flag alternate_on)" 0 "the command ran on the user screen"
 tmux_keys C-o
 wait_for "$tmp/w/sub/\*\.\*"
 expect_eq "$(pane_flag alternate_on)" 1 "the panels are back"
-tmux_keys F10
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit F10
 rm -rf "$tmp"
 finish

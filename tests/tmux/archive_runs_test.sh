@@ -43,9 +43,6 @@ expect_eq "$(wc -l < "$tmp/runs.log")" "1" "one run before the cancel"
 expect_eq "$(unzip -Z1 "$tmp/w/ZB.ZIP" | tr '\n' ' ')" "a.txt " "the archive holds what was packed before the cancel"
 expect_eq "$(ls -A "$tmp/w" | grep -c '^\.')" "0" "nothing hidden stays beside the archive"
 
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for 'qd\$ ?$'
+qd_exit
 rm -rf "$tmp"
 finish

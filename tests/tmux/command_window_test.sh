@@ -42,9 +42,7 @@ wait_for '1Help +2Menue'
 wait_for "^$tmp/w>$"  # the command line is back
 tmux_type k
 wait_for "^$tmp/w>k"
-tmux_keys BSpace F10
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+tmux_keys BSpace
+qd_exit F10
 rm -rf "$tmp"
 finish

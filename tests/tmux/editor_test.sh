@@ -26,15 +26,11 @@ tmux_type " changed"
 tmux_keys F2
 wait_for 'Filename :'
 tmux_keys Enter
-wait_for_gone() { for _ in $(seq 100); do screen_text | grep -q "$1" || return 0; sleep 0.05; done; fail "still shown: $1"; }
-wait_for_gone 'Filename :'
+wait_gone 'Filename :'
 tmux_keys Escape
 wait_for '1Help +2Menue'
 expect_eq "$(cat "$tmp/work/notes.txt")" "$(printf 'first line changed\n\tsecond')" "saved text"
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit
 
 # The file argument: the editor at once, and the shell again when it is left.
 tmux_type "clear; $(printf %q "$program") notes.txt; echo ended-\$?"

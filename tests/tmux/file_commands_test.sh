@@ -45,10 +45,7 @@ sleep 0.5
 [ -e "$work/data.bin" ] && fail "original deleted"
 [ -e "$work/target/data.bin" ] || fail "copy kept"
 
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for 'qd\$ ?$'
+qd_exit
 expect_eq "$(pane_flag alternate_on)" 0 "normal screen after exit"
 rm -rf "$tmp"
 finish

@@ -57,6 +57,15 @@ qd_launch() {
   tmux_keys Enter
 }
 
+# Leaves the program with the key (Esc when none is given) and "y" to its exit question, and
+# waits for the shell's prompt.
+qd_exit() {
+  tmux_keys "${1:-Escape}"
+  wait_for 'Exit QUILLDECK'
+  tmux_keys y
+  wait_for '^qd\$ ?$'
+}
+
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 expect_eq() { [ "$1" = "$2" ] || fail "$3: expected [$2], got [$1]"; }
 expect_match() { printf '%s' "$1" | grep -qE -- "$2" || fail "$3: [$1] does not match /$2/"; }

@@ -40,9 +40,6 @@ wait_for ' 0/4 '
 tmux_keys M-h
 wait_for 'here +\.txt +1 '
 
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for 'qd\$ ?$'
+qd_exit
 rm -rf "$tmp"
 finish

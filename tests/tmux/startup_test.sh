@@ -45,10 +45,7 @@ wait_for '^┌.*\$x/\*\.\* ─*┐┌.*\$x/\*\.\* ─*┐$'
 wait_for '│sub dir +<DIR>'
 expect_match "$(screen_text)" "│sub dir +<DIR>" "the cursor on the directory just left"
 
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit
 expect_eq "$(pane_flag alternate_on)" 0 "normal screen after exit"
 expect_eq "$(pane_flag cursor_flag)" 1 "cursor shown after exit"
 expect_eq "$(screen_row 0)" "" "terminal cleared"

@@ -51,10 +51,7 @@ expect_match "$(screen_text)" "│inner" "the list follows the tree's cursor"
 tmux_keys Tab
 wait_for '┌─+ / ─+┐$'
 
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit
 ls "$qd/QD.TRE"/QD_?.TRE > /dev/null 2>&1 || fail "the drive's tree file"
 rm -rf "$tmp"
 finish

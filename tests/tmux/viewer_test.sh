@@ -37,9 +37,6 @@ tmux_keys Escape
 wait_for '1Help +2Menue'
 wait_for 'numbers +\.txt'
 expect_match "$(screen_text)" "numbers +\\.txt" "the panels are back"
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit
 rm -rf "$tmp"
 finish
