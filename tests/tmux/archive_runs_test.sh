@@ -33,7 +33,7 @@ wait_for 'Select Files'
 tmux_keys s
 wait_for 'Archivname :'
 tmux_keys Enter
-for i in $(seq 1 300); do [ -s "$tmp/runs.log" ] && break; sleep 0.1; done
+wait_until test -s "$tmp/runs.log"
 tmux_keys Escape
 echo go > "$tmp/go"
 wait_for 'Cancel operation \?'

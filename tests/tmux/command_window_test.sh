@@ -25,7 +25,8 @@ expect_match "$(screen_row 24)" '^└─+┘└─+┘$' "the lists' bottom fram
 expect_match "$(screen_row 23)" '^│.*│.*▼$' "the lists on the row of the command line"
 printf '%s' "$text" | grep -q '1Help' && fail "no key bar without the command window"
 printf '%s' "$text" | grep -q "$tmp/w>" && fail "no command line without the command window"
-for _ in $(seq 1 100); do [ "$(pane_flag cursor_flag)" = 0 ] && break; sleep 0.1; done
+cursor_hidden() { [ "$(pane_flag cursor_flag)" = 0 ]; }
+wait_until cursor_hidden
 expect_eq "$(pane_flag cursor_flag)" 0 "the cursor hidden"
 
 tmux_type k

@@ -46,6 +46,16 @@ wait_gone() {
   return 1
 }
 
+# Polls until the command succeeds, up to 30 seconds; fails (returns 1) when it never does.
+wait_until() {
+  local i
+  for i in $(seq 1 300); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Starts the program in the pane as a user starts it from a checkout (run.sh when the source
 # directory is known, else the built program), with its settings directory, in a directory, with
 # the arguments that follow; $build is the build directory.

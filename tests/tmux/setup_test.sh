@@ -30,7 +30,8 @@ wait_for ' Save setup '
 option1() { od -An -tu2 -j 3268 -N 2 "$qd/quilldeck.SET" | tr -d ' '; }
 expect_eq "$(option1)" 1 "option 1 on in the file before the save"
 tmux_keys s
-for _ in $(seq 1 100); do [ "$(option1)" = 0 ] && break; sleep 0.1; done
+option1_off() { [ "$(option1)" = 0 ]; }
+wait_until option1_off
 expect_eq "$(option1)" 0 "option 1 saved off"
 
 tmux_keys Escape  # no question any more
