@@ -20,13 +20,15 @@ tmux_type "cd sub"; tmux_keys Enter
 wait_for "^$tmp/w/sub>$"
 tmux_type "echo second-output"; tmux_keys Enter
 wait_for '^second-output$'
+wait_for "^$tmp/w/sub>$"
 text=$(screen_text)
 expect_match "$text" "$tmp/w>echo first-output" "the first command line stays in sight"
-expect_match "$text" "first-output
+# A literal match across the lines: grep would take each line of the pattern on its own.
+[[ "$text" == *"first-output
 $tmp/w>cd sub
 $tmp/w/sub>echo second-output
 second-output
-$tmp/w/sub>" "commands and output follow each other"
+$tmp/w/sub>"* ]] || fail "commands and output follow each other: [$text]"
 tmux_keys Up
 wait_for "^$tmp/w/sub>echo second-output$"
 tmux_keys Escape
