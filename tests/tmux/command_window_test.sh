@@ -13,8 +13,7 @@ qd_launch "$tmp/qd" "$tmp/w"
 wait_for '1Help +2Menue'
 wait_for "^$tmp/w>$"  # the command line below the lists
 
-tmux_keys F9 Left
-wait_for ' Save setup '
+setup_menu
 tmux_keys a
 wait_for 'Without command window'
 tmux_keys Down Enter
@@ -34,8 +33,7 @@ wait_for 'Mask :'
 tmux_keys Escape
 wait_gone 'Mask :'
 
-tmux_keys F9 Left
-wait_for ' Save setup '
+setup_menu
 tmux_keys a
 wait_for 'With command window'
 tmux_keys Up Enter

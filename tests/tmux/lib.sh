@@ -67,6 +67,12 @@ qd_launch() {
   tmux_keys Enter
 }
 
+# Opens the Setup menu from the panels (F9, then the menu left of the first).
+setup_menu() {
+  tmux_keys F9 Left
+  wait_for ' Save setup '
+}
+
 # Leaves the program with the key (Esc when none is given) and "y" to its exit question, and
 # waits for the shell's prompt.
 qd_exit() {
