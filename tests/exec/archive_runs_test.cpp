@@ -104,6 +104,16 @@ class ArchiveRunsTest : public testsupport::ScreenTest {
         Console().OnStarved(nullptr);
         EXPECT_EQ(step, steps.size()) << "the panel ended before every step ran";
     }
+    // Runs the body once for each archiver the machine has, with the path of its archive in the
+    // test directory; a fatal failure ends the loop.
+    void ForEachTool(const std::function<void(const Tool&, const std::string&)>& body) {
+        for (const Tool& tool : kTools) {
+            if (!HaveTool(tool.program)) continue;
+            SCOPED_TRACE(tool.archive);
+            body(tool, dir_ / tool.archive);
+            if (HasFatalFailure()) return;
+        }
+    }
     // The keys from the top of a packed archive's panel to inner.txt: zip and lha list the
     // directory "docs" first, arj the file names alone ("-dash.txt", "inner.txt", ...).
     std::vector<std::function<void()>> ToInner(const Tool& tool, std::vector<int> keys) {
@@ -156,10 +166,7 @@ class ScopedTmp {
 };
 
 TEST_F(ArchiveRunsTest, PackUnpackAndDeleteWithTheRealArchivers) {
-    for (const Tool& tool : kTools) {
-        if (!HaveTool(tool.program)) continue;
-        SCOPED_TRACE(tool.archive);
-        const std::string archive = dir_ / tool.archive;
+    ForEachTool([&](const Tool& tool, const std::string& archive) {
         ASSERT_TRUE(Pack(tool));
         std::string privateDirectory;
         {
@@ -188,7 +195,7 @@ TEST_F(ArchiveRunsTest, PackUnpackAndDeleteWithTheRealArchivers) {
         ExtractedMember gone;
         EXPECT_FALSE(ExtractMember(archive, "readme.txt", gone));
         EXPECT_EQ(platform::CurrentDirectory(), dir_.Path().string());
-    }
+    });
 }
 
 TEST_F(ArchiveRunsTest, UnsafeMembersAreRefusedBeforeAnythingRuns) {
@@ -233,9 +240,7 @@ TEST_F(ArchiveRunsTest, ZooHasNoArchiverAndATooLongOptionLeavesTheRunUndefined) 
 }
 
 TEST_F(ArchiveRunsTest, AMemberEditedInAnArchivePanelGoesBackIntoTheArchive) {
-    for (const Tool& tool : kTools) {
-        if (!HaveTool(tool.program)) continue;
-        SCOPED_TRACE(tool.archive);
+    ForEachTool([&](const Tool& tool, const std::string&) {
         ASSERT_TRUE(Pack(tool));
         static std::string edited;
         SetInternalEditor([](const std::string& path) {
@@ -271,7 +276,7 @@ TEST_F(ArchiveRunsTest, AMemberEditedInAnArchivePanelGoesBackIntoTheArchive) {
         ASSERT_TRUE(ExtractMember(dir_ / tool.archive, paths ? "docs/inner.txt" : "inner.txt", again));
         EXPECT_EQ(Contents(again.Path()), "inner\nmore\n");
         fs::remove(dir_ / tool.archive);
-    }
+    });
 }
 
 }  // namespace
@@ -361,9 +366,7 @@ TEST_F(ArchiveRunsTest, PrintAndTextSearchWorkOnTheUnpackedMember) {
     const std::string printed = dir_ / "printed";
     setenv("QD_LPT1", printed.c_str(), 1);
     frame::Setup().printerPort = 1;
-    for (const Tool& tool : kTools) {
-        if (!HaveTool(tool.program)) continue;
-        SCOPED_TRACE(tool.archive);
+    ForEachTool([&](const Tool& tool, const std::string&) {
         ASSERT_TRUE(Pack(tool));
         ScopedTmp temporary;
         fs::remove(printed);
@@ -405,7 +408,7 @@ TEST_F(ArchiveRunsTest, PrintAndTextSearchWorkOnTheUnpackedMember) {
         EXPECT_EQ(Contents(printed), "inner\n\f");
         EXPECT_TRUE(fs::is_empty(temporary.Path())) << "the private directory stays";
         fs::remove(dir_ / tool.archive);
-    }
+    });
     unsetenv("QD_LPT1");
 }
 
@@ -659,10 +662,7 @@ class ArchiveBatchTest : public ArchiveRunsTest {
 };
 
 TEST_F(ArchiveBatchTest, SeveralFilesAndMembersTakeOneCopyOfTheArchive) {
-    for (const Tool& tool : kTools) {
-        if (!HaveTool(tool.program)) continue;
-        SCOPED_TRACE(tool.archive);
-        const std::string archive = dir_ / tool.archive;
+    ForEachTool([&](const Tool& tool, const std::string& archive) {
         ASSERT_TRUE(Pack(tool));
         (void)Runs();
         ASSERT_TRUE(AddFilesToArchive(archive, {"a.txt", "b.txt", "c.txt"}));
@@ -675,14 +675,11 @@ TEST_F(ArchiveBatchTest, SeveralFilesAndMembersTakeOneCopyOfTheArchive) {
         EXPECT_TRUE(Holds(archive, "b.txt"));
         EXPECT_TRUE(Holds(archive, "readme.txt", "readme"));
         EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
-    }
+    });
 }
 
 TEST_F(ArchiveBatchTest, AFailureOnTheSecondNameLeavesTheArchiveAsItWas) {
-    for (const Tool& tool : kTools) {
-        if (!HaveTool(tool.program)) continue;
-        SCOPED_TRACE(tool.archive);
-        const std::string archive = dir_ / tool.archive;
+    ForEachTool([&](const Tool& tool, const std::string& archive) {
         ASSERT_TRUE(Pack(tool));
         ASSERT_TRUE(AddToArchive(archive, "b.txt"));
         const std::string before = Contents(archive);
@@ -711,15 +708,12 @@ TEST_F(ArchiveBatchTest, AFailureOnTheSecondNameLeavesTheArchiveAsItWas) {
         EXPECT_EQ(Runs(), std::vector<std::string>{});
         EXPECT_EQ(Contents(archive), before);
         EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
-    }
+    });
 }
 
 // Deleting every member succeeds: zip and lha keep an empty archive, arj removes the file.
 TEST_F(ArchiveBatchTest, DeletingEveryMemberEmptiesTheArchive) {
-    for (const Tool& tool : kTools) {
-        if (!HaveTool(tool.program)) continue;
-        SCOPED_TRACE(tool.archive);
-        const std::string archive = dir_ / tool.archive;
+    ForEachTool([&](const Tool&, const std::string& archive) {
         ASSERT_TRUE(AddFilesToArchive(archive, {"a.txt", "b.txt"}));
         EXPECT_TRUE(DeleteMembersFromArchive(archive, {"a.txt", "b.txt"}));
         if (fs::exists(archive)) {
@@ -727,7 +721,7 @@ TEST_F(ArchiveBatchTest, DeletingEveryMemberEmptiesTheArchive) {
             EXPECT_FALSE(Holds(archive, "a.txt"));
         }
         EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
-    }
+    });
 }
 
 // The other list of the archive's directory is read again after a member went: here arj removed
@@ -775,10 +769,7 @@ TEST_F(ArchiveBatchTest, TheOtherListFollowsTheArchiveChange) {
 
 // The archive among the files to pack (a selection of the whole directory) never goes into itself.
 TEST_F(ArchiveBatchTest, TheArchiveIsNeverPackedIntoItself) {
-    for (const Tool& tool : kTools) {
-        if (!HaveTool(tool.program)) continue;
-        SCOPED_TRACE(tool.archive);
-        const std::string archive = dir_ / tool.archive;
+    ForEachTool([&](const Tool& tool, const std::string& archive) {
         ASSERT_TRUE(Pack(tool));
         (void)Runs();
         ASSERT_TRUE(AddFilesToArchive(archive, {"a.txt", tool.archive, "b.txt"}));
@@ -789,7 +780,7 @@ TEST_F(ArchiveBatchTest, TheArchiveIsNeverPackedIntoItself) {
         ExtractedMember inner;
         EXPECT_FALSE(ExtractMember(archive, tool.archive, inner));
         EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
-    }
+    });
 }
 
 TEST_F(ArchiveBatchTest, TheSelectedFilesGoIntoTheArchiveAndSelectedMembersOutOfIt) {

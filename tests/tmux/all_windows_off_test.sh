@@ -20,13 +20,15 @@ tmux_type "cd sub"; tmux_keys Enter
 wait_for "^$tmp/w/sub>$"
 tmux_type "echo second-output"; tmux_keys Enter
 wait_for '^second-output$'
+wait_for "^$tmp/w/sub>$"
 text=$(screen_text)
 expect_match "$text" "$tmp/w>echo first-output" "the first command line stays in sight"
-expect_match "$text" "first-output
+# A literal match across the lines: grep would take each line of the pattern on its own.
+[[ "$text" == *"first-output
 $tmp/w>cd sub
 $tmp/w/sub>echo second-output
 second-output
-$tmp/w/sub>" "commands and output follow each other"
+$tmp/w/sub>"* ]] || fail "commands and output follow each other: [$text]"
 tmux_keys Up
 wait_for "^$tmp/w/sub>echo second-output$"
 tmux_keys Escape
@@ -45,9 +47,6 @@ expect_eq "$(pane_flag alternate_on)" 0 "the command ran on the user screen"
 tmux_keys C-o
 wait_for "$tmp/w/sub/\*\.\*"
 expect_eq "$(pane_flag alternate_on)" 1 "the panels are back"
-tmux_keys F10
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit F10
 rm -rf "$tmp"
 finish

@@ -33,7 +33,7 @@ wait_for 'Select Files'
 tmux_keys s
 wait_for 'Archivname :'
 tmux_keys Enter
-for i in $(seq 1 300); do [ -s "$tmp/runs.log" ] && break; sleep 0.1; done
+wait_until test -s "$tmp/runs.log"
 tmux_keys Escape
 echo go > "$tmp/go"
 wait_for 'Cancel operation \?'
@@ -43,9 +43,6 @@ expect_eq "$(wc -l < "$tmp/runs.log")" "1" "one run before the cancel"
 expect_eq "$(unzip -Z1 "$tmp/w/ZB.ZIP" | tr '\n' ' ')" "a.txt " "the archive holds what was packed before the cancel"
 expect_eq "$(ls -A "$tmp/w" | grep -c '^\.')" "0" "nothing hidden stays beside the archive"
 
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for 'qd\$ ?$'
+qd_exit
 rm -rf "$tmp"
 finish

@@ -13,8 +13,7 @@ qd_launch "$tmp/qd" "$tmp/w"
 wait_for '1Help +2Menue'
 wait_for "^$tmp/w>$"  # the command line below the lists
 
-tmux_keys F9 Left
-wait_for ' Save setup '
+setup_menu
 tmux_keys a
 wait_for 'Without command window'
 tmux_keys Down Enter
@@ -25,7 +24,8 @@ expect_match "$(screen_row 24)" '^└─+┘└─+┘$' "the lists' bottom fram
 expect_match "$(screen_row 23)" '^│.*│.*▼$' "the lists on the row of the command line"
 printf '%s' "$text" | grep -q '1Help' && fail "no key bar without the command window"
 printf '%s' "$text" | grep -q "$tmp/w>" && fail "no command line without the command window"
-for _ in $(seq 1 100); do [ "$(pane_flag cursor_flag)" = 0 ] && break; sleep 0.1; done
+cursor_hidden() { [ "$(pane_flag cursor_flag)" = 0 ]; }
+wait_until cursor_hidden
 expect_eq "$(pane_flag cursor_flag)" 0 "the cursor hidden"
 
 tmux_type k
@@ -33,8 +33,7 @@ wait_for 'Mask :'
 tmux_keys Escape
 wait_gone 'Mask :'
 
-tmux_keys F9 Left
-wait_for ' Save setup '
+setup_menu
 tmux_keys a
 wait_for 'With command window'
 tmux_keys Up Enter
@@ -42,9 +41,7 @@ wait_for '1Help +2Menue'
 wait_for "^$tmp/w>$"  # the command line is back
 tmux_type k
 wait_for "^$tmp/w>k"
-tmux_keys BSpace F10
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+tmux_keys BSpace
+qd_exit F10
 rm -rf "$tmp"
 finish

@@ -17,27 +17,26 @@ tmux_keys Enter
 wait_for '1Help +2Menue'
 tmux_keys Down F4
 wait_for 'TOP OF FILE'
+wait_for "notes\\.txt +Line 1 +Row 1 +INSERT"
 expect_match "$(screen_row 0)" "notes\\.txt +Line 1 +Row 1 +INSERT" "status row"
+wait_for "^        second"
 expect_match "$(screen_row 3)" "^        second" "the TAB shown to column 8"
 tmux_keys End
 tmux_type " changed"
 tmux_keys F2
 wait_for 'Filename :'
 tmux_keys Enter
-wait_for_gone() { for _ in $(seq 100); do screen_text | grep -q "$1" || return 0; sleep 0.05; done; fail "still shown: $1"; }
-wait_for_gone 'Filename :'
+wait_gone 'Filename :'
 tmux_keys Escape
 wait_for '1Help +2Menue'
 expect_eq "$(cat "$tmp/work/notes.txt")" "$(printf 'first line changed\n\tsecond')" "saved text"
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit
 
 # The file argument: the editor at once, and the shell again when it is left.
 tmux_type "clear; $(printf %q "$program") notes.txt; echo ended-\$?"
 tmux_keys Enter
 wait_for 'TOP OF FILE'
+wait_for "^first line changed"
 expect_match "$(screen_row 2)" "^first line changed" "the file of the argument"
 # Command mode: a command ending in ~NSWP writes into the text window, and goes into the history.
 tmux_keys M-f
@@ -46,6 +45,7 @@ tmux_keys c
 tmux_type "echo in-the-window~nswp"
 tmux_keys Enter
 wait_for 'Press any key !'
+wait_for "^in-the-window"
 expect_match "$(screen_row 1)" "^in-the-window" "the captured output at the top of the text window"
 tmux_keys Enter
 wait_for 'TOP OF FILE'

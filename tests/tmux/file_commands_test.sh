@@ -32,8 +32,7 @@ tmux_keys End; tmux_type "/target"; tmux_keys Enter
 wait_for 'New name :'
 tmux_keys Enter
 wait_for '1Help +2Menue'
-sleep 0.3
-cmp -s "$work/data.bin" "$work/target/data.bin" || fail "copied byte for byte"
+wait_until cmp -s "$work/data.bin" "$work/target/data.bin" || fail "copied byte for byte"
 expect_eq "$(ls -A "$work/target")" "data.bin" "no temporary file beside the copy"
 if screen_text | grep -q 'Source:'; then fail "progress window closed"; fi
 
@@ -41,14 +40,11 @@ if screen_text | grep -q 'Source:'; then fail "progress window closed"; fi
 tmux_keys F8
 wait_for "Delete ' data.bin ' \\?"
 tmux_keys y
-sleep 0.5
+wait_until test ! -e "$work/data.bin"
 [ -e "$work/data.bin" ] && fail "original deleted"
 [ -e "$work/target/data.bin" ] || fail "copy kept"
 
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for 'qd\$ ?$'
+qd_exit
 expect_eq "$(pane_flag alternate_on)" 0 "normal screen after exit"
 rm -rf "$tmp"
 finish

@@ -46,6 +46,16 @@ wait_gone() {
   return 1
 }
 
+# Polls until the command succeeds, up to 30 seconds; fails (returns 1) when it never does.
+wait_until() {
+  local i
+  for i in $(seq 1 300); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Starts the program in the pane as a user starts it from a checkout (run.sh when the source
 # directory is known, else the built program), with its settings directory, in a directory, with
 # the arguments that follow; $build is the build directory.
@@ -55,6 +65,21 @@ qd_launch() {
   [ -n "${QD_SOURCE_DIR:-}" ] && program="$QD_SOURCE_DIR/run.sh"
   tmux_type "export QD=$(printf %q "$settings"); cd $(printf %q "$directory") && clear && $(printf %q "$program") $*"
   tmux_keys Enter
+}
+
+# Opens the Setup menu from the panels (F9, then the menu left of the first).
+setup_menu() {
+  tmux_keys F9 Left
+  wait_for ' Save setup '
+}
+
+# Leaves the program with the key (Esc when none is given) and "y" to its exit question, and
+# waits for the shell's prompt.
+qd_exit() {
+  tmux_keys "${1:-Escape}"
+  wait_for 'Exit QUILLDECK'
+  tmux_keys y
+  wait_for '^qd\$ ?$'
 }
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }

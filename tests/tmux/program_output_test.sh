@@ -21,10 +21,7 @@ expect_match "$(screen_row 24)" "^ 1Help" "the key bar stays on the last row"
 # Esc leaves the archive, the next one asks about the exit.
 tmux_keys Escape
 wait_for '│bad +\.zoo +41 '
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit
 expect_eq "$(pane_flag alternate_on)" 0 "normal screen after exit"
 rm -rf "$tmp"
 finish

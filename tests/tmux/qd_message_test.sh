@@ -14,23 +14,18 @@ tmux_type "unset QD XDG_CONFIG_HOME; export HOME=$(printf %q "$tmp/home"); cd $(
 tmux_keys Enter
 tmux_type "$(printf %q "$tmp/bin/quilldeck")"; tmux_keys Enter
 wait_for "in your shell profile with 'export QD=path'"
+wait_for 'Please set QUILLDECK to the path of the program'
 expect_match "$(screen_text)" "Please set QUILLDECK to the path of the program" "first line of the message"
 expect_eq "$(screen_text | grep -c '1Help')" 0 "the message waits before the panels"
 tmux_keys Enter
 wait_for '1Help +2Menue'
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit
 [ -f "$tmp/bin/quilldeck.SET" ] || fail "settings written beside the program"
 
 # The second start finds the settings file: no message.
 tmux_type "clear; $(printf %q "$tmp/bin/quilldeck")"; tmux_keys Enter
 wait_for '1Help +2Menue'
 expect_eq "$(screen_text | grep -c 'Please set')" 0 "no message once the settings file exists"
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit
 rm -rf "$tmp"
 finish

@@ -96,9 +96,6 @@ done
 tmux_keys Escape
 wait_screen "$before" "the wide characters after the menu closed"
 
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit
 rm -rf "$tmp"
 finish

@@ -57,18 +57,12 @@ tmux_type "cd sub"; tmux_keys Enter
 wait_for "$tmp/w/sub/\*\.\*"
 
 # The history survives a restart: Ctrl-E brings the last command back.
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit
 start_qd
 tmux_keys C-e
 wait_for ">cd sub"
 tmux_keys C-e
 wait_for ">echo \"\[%\]\" \[%\] '\[%\]'"
-tmux_keys F10
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit F10
 rm -rf "$tmp"
 finish

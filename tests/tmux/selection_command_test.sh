@@ -28,6 +28,8 @@ tmux_keys Enter
 wait_for 'With confirmation'
 tmux_keys n
 wait_for 'Press any key !'
+wait_for '│5 +│'
+wait_for '│7 +│'
 screen=$(screen_text)
 expect_match "$screen" '│5 +│' "the size of one.txt in the output window"
 expect_match "$screen" '│7 +│' "the size of the hostile file in the output window"
@@ -38,9 +40,6 @@ wait_for ' 0/4 '
 tmux_keys M-h
 wait_for 'here +\.txt +1 '
 
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for 'qd\$ ?$'
+qd_exit
 rm -rf "$tmp"
 finish

@@ -34,9 +34,6 @@ expect_eq "$(cat "$work/dst/two.txt")" "second" "two.txt copied"
 [ -e "$work/dst/three.txt" ] && fail "three.txt was not selected"
 expect_eq "$(ls -A "$work/dst" | tr '\n' ' ')" "one.txt two.txt " "nothing else in the destination"
 
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for 'qd\$ ?$'
+qd_exit
 rm -rf "$tmp"
 finish

@@ -15,21 +15,24 @@ tmux_type "$(printf %q "$build/quilldeck")"; tmux_keys Enter
 wait_for '1Help +2Menue'
 
 # Setup > Confirmations (the last item above the separator): the second switch off.
-tmux_keys F9 Left
-wait_for ' Save setup '
-tmux_keys End Up Enter
-wait_for 'Several Settings'
+several_settings() {
+  setup_menu
+  tmux_keys End Up Enter
+  wait_for 'Several Settings'
+}
+several_settings
+wait_for 'Confirmation before ending the program +\[YES\]'
 expect_match "$(screen_text)" "Confirmation before ending the program +\\[YES\\]" "the switch on at first"
 tmux_keys Down Space
 wait_for 'Confirmation before ending the program +\[NO \]'
 tmux_keys Enter
 wait_for '1Help +2Menue'
-tmux_keys F9 Left
-wait_for ' Save setup '
+setup_menu
 option1() { od -An -tu2 -j 3268 -N 2 "$qd/quilldeck.SET" | tr -d ' '; }
 expect_eq "$(option1)" 1 "option 1 on in the file before the save"
 tmux_keys s
-for _ in $(seq 1 100); do [ "$(option1)" = 0 ] && break; sleep 0.1; done
+option1_off() { [ "$(option1)" = 0 ]; }
+wait_until option1_off
 expect_eq "$(option1)" 0 "option 1 saved off"
 
 tmux_keys Escape  # no question any more
@@ -38,10 +41,9 @@ wait_for '^qd\$ ?$'
 # The next start keeps the change.
 tmux_type "$(printf %q "$build/quilldeck")"; tmux_keys Enter
 wait_for '1Help +2Menue'
-tmux_keys F9 Left
-wait_for ' Save setup '
-tmux_keys End Up Enter
-wait_for 'Several Settings'
+several_settings
+wait_for 'Confirmation before ending the program +\[NO \]'
+wait_for 'Confirmation before deleting files/directories +\[YES\]'
 expect_match "$(screen_text)" "Confirmation before ending the program +\\[NO \\]" "the switch still off"
 expect_match "$(screen_text)" "Confirmation before deleting files/directories +\\[YES\\]" "the others as they were"
 tmux_keys Escape

@@ -25,6 +25,8 @@ tmux_keys Enter
 tmux_type "cd $(printf %q "$work") && clear && qd"; tmux_keys Enter
 wait_for '1Help +2Menue'
 expect_eq "$(pane_flag alternate_on)" 1 "alternate screen while running"
+wait_for '^┌.*/\*\.\* ─*┐┌.*/\*\.\* ─*┐$'
+wait_for 'file    \.txt'
 screen=$(screen_text)
 expect_match "$(screen_row 1)" "^┌.*/\\*\\.\\* ─*┐┌.*/\\*\\.\\* ─*┐$" "two panels titled with their directory"
 expect_match "$screen" "│\\.\\. " "the parent entry"
@@ -36,15 +38,14 @@ expect_match "$(screen_sgr | tail -n 1)" "${esc}\\[96m${esc}\\[40m1${esc}\\[93m$
 # Into the directory and back: the cursor comes back to it.
 tmux_keys Down Enter
 wait_for 'sub dir/\*\.\* ─*┐'
+wait_for 'inner   \.txt'
 expect_match "$(screen_text)" "inner   \\.txt" "the directory's entries"
 tmux_keys C-PPage
 wait_for '^┌.*\$x/\*\.\* ─*┐┌.*\$x/\*\.\* ─*┐$'
+wait_for '│sub dir +<DIR>'
 expect_match "$(screen_text)" "│sub dir +<DIR>" "the cursor on the directory just left"
 
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit
 expect_eq "$(pane_flag alternate_on)" 0 "normal screen after exit"
 expect_eq "$(pane_flag cursor_flag)" 1 "cursor shown after exit"
 expect_eq "$(screen_row 0)" "" "terminal cleared"

@@ -25,6 +25,8 @@ wait_for '└─tree work'
 expect_match "$(screen_row 1)" "╔═+ / ═+╗" "the stand-alone tree of the drive, titled with its root"
 tmux_keys +
 wait_for '├─alpha'
+wait_for '├─beta'
+wait_for '└─Gamma'
 expect_match "$(screen_text)" "├─beta" "the second subdirectory"
 expect_match "$(screen_text)" "└─Gamma" "the last subdirectory, sorted without regard to case"
 tmux_keys Down Down
@@ -49,10 +51,7 @@ expect_match "$(screen_text)" "│inner" "the list follows the tree's cursor"
 tmux_keys Tab
 wait_for '┌─+ / ─+┐$'
 
-tmux_keys Escape
-wait_for 'Exit QUILLDECK'
-tmux_keys y
-wait_for '^qd\$ ?$'
+qd_exit
 ls "$qd/QD.TRE"/QD_?.TRE > /dev/null 2>&1 || fail "the drive's tree file"
 rm -rf "$tmp"
 finish
