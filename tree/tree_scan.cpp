@@ -3,11 +3,10 @@
 #include "tree/tree_scan.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <unordered_set>
 
 #include "frame/settings.hpp"
-#include "input/keys.hpp"
+#include "input/escape_watch.hpp"
 #include "platform/drives.hpp"
 #include "platform/file_system.hpp"
 #include "platform/subdirectories.hpp"
@@ -22,23 +21,6 @@ constexpr int kOptionHiddenFiles = 18;
 constexpr const char* kReadingText = " Reading directory tree       ";
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-// Looks at the keyboard at most every few milliseconds; Esc asks whether to stop.
-class EscapeWatch {
-  public:
-    bool Cancelled() {
-        const auto now = std::chrono::steady_clock::now();
-        if (looked_ && now - last_ < std::chrono::milliseconds(10)) return false;
-        looked_ = true;
-        last_ = now;
-        if (!input::TakeEscape()) return false;
-        return screen::YesNoBox(1, " Cancel operation ? ") == 'Y';
-    }
-
-  private:
-    bool looked_ = false;
-    std::chrono::steady_clock::time_point last_;
-};
 
 // One scan: the nodes go after tail in pre-order.
 class Scan {
@@ -104,7 +86,7 @@ class Scan {
     bool includeHidden_ = false;
     bool cancelled_ = false;
     int count_ = 0;
-    EscapeWatch escape_;
+    input::EscapeWatch escape_;
     screen::TextWindow* box_ = nullptr;
 };
 
